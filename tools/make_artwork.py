@@ -29,8 +29,7 @@ MAX_LUMA = 0.60
 # --- logo ------------------------------------------------------------------
 
 def _fmt(v):
-    s = "%.1f" % v
-    s = s.rstrip("0").rstrip(".") if "." in s else s
+    s = ("%.1f" % v).rstrip("0").rstrip(".")
     return "0" if s == "-0" else s
 
 
@@ -100,7 +99,8 @@ def make_logo():
     holes = [_slot(dot[0], dot[1], 104, 42, -98, -12),
              _slot(dot[0], dot[1], 194, 42, -96, -24)]
 
-    assert ear.area() > 0 and all(h.area() < 0 for h in holes), "winding"
+    if ear.area() <= 0 or any(h.area() >= 0 for h in holes):
+        raise ValueError("logo: holes must wind against the outline")
     d = ear.text() + "".join(h.text() for h in holes)
     return ('<?xml version="1.0" encoding="UTF-8"?>\n'
             '<svg xmlns="http://www.w3.org/2000/svg" width="344" height="472.5" viewBox="0 0 344 472.5">\n'
@@ -204,13 +204,15 @@ def make_srgb_icc():
         table += sig + struct.pack(">II", placed[data], len(data))
 
     size = offset + len(body)
-    header = (struct.pack(">I", size) + b"\0" * 4 + struct.pack(">I", 0x02100000)
+    header = (struct.pack(">I", size) + b"\0" * 4           # size, no preferred CMM
+              + struct.pack(">I", 0x02100000)                  # version 2.1
               + b"mntr" + b"RGB " + b"XYZ "
-              + struct.pack(">6H", 2025, 1, 1, 0, 0, 0)
-              + b"acsp" + b"\0" * 4 + struct.pack(">I", 0) + b"\0" * 8 + b"\0" * 8
-              + struct.pack(">I", 0)
-              + _s15(0.9642) + _s15(1.0) + _s15(0.8249)
-              + b"\0" * 4)
+              + struct.pack(">6H", 2025, 1, 1, 0, 0, 0)        # fixed, for reproducibility
+              + b"acsp"
+              + b"\0" * 24                                     # platform, flags, maker, model, attributes
+              + struct.pack(">I", 0)                           # perceptual intent
+              + _s15(0.9642) + _s15(1.0) + _s15(0.8249)       # D50 illuminant
+              + b"\0" * 4)                                     # creator
     header += b"\0" * (128 - len(header))
     return header + table + body
 
@@ -388,7 +390,7 @@ def background_bokeh():
 # --- driver ----------------------------------------------------------------
 
 def build():
-    files = {"logo.svg": make_logo()}
+    files, notes = {"logo.svg": make_logo()}, {}
     icc = make_srgb_icc()
     for name, painter in (("background1.png", background_waves),
                           ("background2.png", background_glow),
@@ -396,10 +398,11 @@ def build():
         planes, seed = painter()
         rgb = quantise(planes, seed)
         mean, peak = luma_stats(rgb)
-        assert MEAN_LUMA_RANGE[0] <= mean <= MEAN_LUMA_RANGE[1] and peak <= MAX_LUMA, \
-            "%s too bright or too dark: mean %.3f, peak %.3f" % (name, mean, peak)
+        if not (MEAN_LUMA_RANGE[0] <= mean <= MEAN_LUMA_RANGE[1] and peak <= MAX_LUMA):
+            raise ValueError("%s: mean luma %.3f, peak %.3f" % (name, mean, peak))
         files[name] = encode_png(rgb, icc)
-    return files
+        notes[name] = "mean luma %.3f, peak %.3f" % (mean, peak)
+    return files, notes
 
 
 def check_png(data):
@@ -429,7 +432,7 @@ def check_png(data):
 
 def main(argv):
     check = "--check" in argv[1:]
-    files = build()
+    files, notes = build()
     stale = []
     for name, data in sorted(files.items()):
         path = os.path.join(OUT_DIR, name)
@@ -448,9 +451,12 @@ def main(argv):
             os.makedirs(OUT_DIR, exist_ok=True)
             with open(path, "wb") as f:
                 f.write(data)
-            print("wrote resources/%s (%d bytes)" % (name, len(data)))
+            print(" ".join(filter(None, ("wrote resources/%s (%d bytes)" % (name, len(data)),
+                                         notes.get(name)))))
     for s in stale:
         print(s, file=sys.stderr)
+    if check and not stale:
+        print("resources/ is up to date")
     return 1 if stale else 0
 
 

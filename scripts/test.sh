@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds and runs every test and check; exits non-zero on any failure.
+# Installs missing packages and fetches JUCE and the VST3 SDK on the first run only.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="$root/build/test"
+jobs=$(nproc)
+
+"$root/scripts/deps.sh" test-packages
+juce=$("$root/scripts/deps.sh" juce)
+"$root/scripts/deps.sh" validator >/dev/null
+
+step() { printf '\n==> %s\n' "$*"; }
+
+step "artwork is what tools/make_artwork.py generates"
+python3 "$root/tools/make_artwork.py" --check
+
+step "build (Release, tests on)"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DHARKMERE_JUCE_DIR="$juce" -DHARKMERE_BUILD_TESTS=ON >/dev/null
+cmake --build "$build" -j "$jobs"
+
+step "tests"
+# The GUI tests need an X display; Xvfb gives them one without a screen.
+xvfb-run -a --server-args="-screen 0 1280x1024x24" \
+  ctest --test-dir "$build" --output-on-failure -j 4
+
+echo
+echo "All tests and checks passed."
