@@ -25,5 +25,8 @@ step "tests"
 xvfb-run -a --server-args="-screen 0 1280x1024x24" \
   ctest --test-dir "$build" --output-on-failure -j 4
 
+step "sanitizers, stress and fuzzing"
+"$root/scripts/reliability.sh" "$juce"
+
 echo
 echo "All tests and checks passed."
