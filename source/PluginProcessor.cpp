@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
+#include "PluginEditor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -11,13 +13,14 @@ constexpr double phaseBound = 6283.185307179586; // a stored phase above this is
 // stack, and a host block far larger than announced must not overflow it.
 constexpr size_t gainSliceSamples = 1024;
 
-// The synthesized tone is s + E(θ) / 2, with s = sin w, θ = asin s and
-// E(θ) = Σ k(n) sin(nθ) over n = 1..128, k(n) = ∓2/n (the partial Fourier sum
-// of -θ). E depends on θ alone and is smooth and odd, so instead of 128 sines
-// per sample it is tabulated once over [0, π/2] with its slope and read back by
-// cubic Hermite interpolation, which stays within 1e-8 of the series. θ itself
-// still comes from asin of the float-rounded sine, as the series is fed, so the
-// flattening near the peaks that this rounding causes is reproduced exactly.
+// The synthesized tone is s + E(θ) / 2: s = sin w in float, θ = asin s,
+// E(θ) = Σ k(n) sin(nθ) for n = 1..128, k(n) = ∓2/n in float. E depends on θ
+// alone and is smooth and odd, so instead of 128 sines per sample it is
+// tabulated once over [0, π/2] with its slope and read by cubic Hermite
+// interpolation, within 3e-9 of the series summed in double. The float sum's
+// own rounding strays up to about 2.5e-6 from that; only its 128 float sines
+// would reproduce that noise. θ still comes from asin of the float-rounded s,
+// so the flattening that this rounding causes near the peaks is kept.
 class SeriesTable
 {
 public:
@@ -38,24 +41,24 @@ public:
                 slope += k * n * std::cos (n * theta);
             }
 
-            values[(size_t) i] = value;
-            slopes[(size_t) i] = slope * step;
+            nodes[(size_t) i] = { value, slope * step };
         }
     }
 
-    float operator() (float theta) const noexcept
+    // θ must be finite; asin keeps it within ±π/2 (the float π/2 lies a hair beyond the last node).
+    double operator() (float theta) const noexcept
     {
         const double x = std::abs ((double) theta) * (intervals / quarterTurn);
         const int i = juce::jmin ((int) x, intervals - 1);
         const double t = x - i;
         const double t2 = t * t, t3 = t2 * t;
+        const auto& a = nodes[(size_t) i];
+        const auto& b = nodes[(size_t) i + 1];
 
-        const double y = (2.0 * t3 - 3.0 * t2 + 1.0) * values[(size_t) i]
-                       + (t3 - 2.0 * t2 + t) * slopes[(size_t) i]
-                       + (3.0 * t2 - 2.0 * t3) * values[(size_t) i + 1]
-                       + (t3 - t2) * slopes[(size_t) i + 1];
+        const double y = (2.0 * t3 - 3.0 * t2 + 1.0) * a.value + (t3 - 2.0 * t2 + t) * a.slope
+                       + (3.0 * t2 - 2.0 * t3) * b.value + (t3 - t2) * b.slope;
 
-        return (float) (theta < 0.0f ? -y : y);
+        return theta < 0.0f ? -y : y;
     }
 
 private:
@@ -63,42 +66,106 @@ private:
     static constexpr int intervals = 2048;
     static constexpr double quarterTurn = 1.5707963267948966;
 
-    std::array<double, intervals + 1> values {}, slopes {};
+    struct Node
+    {
+        double value, slope;
+    };
+
+    std::array<Node, intervals + 1> nodes {};
 };
 
 // Built when the plug-in is loaded, never on the audio thread.
 const SeriesTable seriesTable;
 
-inline float sineSample (double w) noexcept
-{
-    return (float) std::sin (w);
-}
-
-inline float synthesizedSample (double w) noexcept
-{
-    const float s = (float) std::sin (w);
-    const float theta = std::asin (juce::jlimit (-1.0f, 1.0f, s));
-    const float y = seriesTable (theta) * 0.5f + s;
-    return std::isfinite (y) ? y : 0.0f;
-}
-
-// Writes n samples from phase p0 on; returns nothing, the caller keeps the phase.
-template <float (*sampleAt) (double)>
-void renderTone (float* out, int n, double p0, double increment) noexcept
+// Writes the sine of n phases from p0 on; the caller keeps the phase.
+void renderSine (float* out, int n, double p0, double increment) noexcept
 {
     double p = p0;
 
     for (int i = 0; i < n; ++i)
     {
         const double w = p < fullTurn ? p : p - std::floor (p / fullTurn) * fullTurn;
-        out[i] = sampleAt (w);
+        out[i] = (float) std::sin (w);
         p = w + increment;
+    }
+}
+
+// Turns the sines in out into the synthesized tone. The arcsines and the table
+// reads run in passes of their own over a chunk: chained in one loop behind the
+// sine, each sample's calls waited for one another, nearly twice as slow.
+void synthesizeFromSine (float* out, int n) noexcept
+{
+    constexpr int chunk = 256;
+    float theta[chunk];
+
+    for (int start = 0; start < n; start += chunk)
+    {
+        float* const s = out + start;
+        const int m = juce::jmin (chunk, n - start);
+
+        for (int i = 0; i < m; ++i)
+            theta[i] = std::asin (juce::jlimit (-1.0f, 1.0f, s[i]));
+
+        for (int i = 0; i < m; ++i)
+        {
+            // A NaN phase makes s, and so y, NaN: the sample is 0. Tested
+            // before the table read, which must never see a NaN index.
+            if (! std::isfinite (s[i]))
+            {
+                s[i] = 0.0f;
+                continue;
+            }
+
+            const float y = (float) (seriesTable (theta[i]) * 0.5 + s[i]);
+            s[i] = std::isfinite (y) ? y : 0.0f;
+        }
     }
 }
 
 bool isPositiveFinite (double x) noexcept
 {
     return std::isfinite (x) && x > 0.0;
+}
+
+// Whether the text of a state block, as getXmlFromBinary takes it (up to L bytes
+// from byte 8, ending at a zero byte), is valid UTF-8. JUCE's UTF-8 reading
+// trusts lead bytes, and its XML parser then steps past the end of the text.
+bool stateTextIsValidUtf8 (const void* data, int sizeInBytes) noexcept
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return true;
+
+    const auto* p = static_cast<const unsigned char*> (data) + 8;
+    const auto length = (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (data) + 4);
+    const auto* end = std::find (p, p + juce::jlimit (0, sizeInBytes - 8, length), 0);
+
+    while (p < end)
+    {
+        const unsigned lead = *p++;
+
+        if (lead < 0x80)
+            continue;
+
+        const int extra = lead < 0xc2 ? -1 : lead < 0xe0 ? 1 : lead < 0xf0 ? 2 : lead < 0xf5 ? 3 : -1;
+
+        if (extra < 0 || end - p < extra)
+            return false;
+
+        // The second byte's range also rules out overlong forms, surrogates and code points above U+10FFFF.
+        const unsigned low = lead == 0xe0 ? 0xa0 : lead == 0xf0 ? 0x90 : 0x80;
+        const unsigned high = lead == 0xed ? 0x9f : lead == 0xf4 ? 0x8f : 0xbf;
+
+        if (p[0] < low || p[0] > high)
+            return false;
+
+        for (int i = 1; i < extra; ++i)
+            if ((p[i] & 0xc0) != 0x80)
+                return false;
+
+        p += extra;
+    }
+
+    return true;
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
@@ -204,10 +271,10 @@ void HarkmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
             // Every channel carries the same tone: compute it once.
             auto* first = buffer.getWritePointer (0);
 
-            if (waveform == 0)
-                renderTone<sineSample> (first, n, p0, increment);
-            else
-                renderTone<synthesizedSample> (first, n, p0, increment);
+            renderSine (first, n, p0, increment);
+
+            if (waveform != 0)
+                synthesizeFromSine (first, n);
 
             for (int ch = 1; ch < outTotal; ++ch)
                 juce::FloatVectorOperations::copy (buffer.getWritePointer (ch), first, n);
@@ -241,7 +308,7 @@ bool HarkmereAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* HarkmereAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new HarkmereAudioProcessorEditor (*this);
 }
 
 bool HarkmereAudioProcessor::hasEditor() const { return true; }
@@ -263,10 +330,39 @@ void HarkmereAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void HarkmereAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (! stateTextIsValidUtf8 (data, sizeInBytes))
+        return;
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml != nullptr && xml->hasTagName (parameters.state.getType()))
-        parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+        return;
+
+    bool carriesGain = false;
+    for (const auto* child : xml->getChildIterator())
+    {
+        if (child->getStringAttribute ("id") != "gain")
+            continue;
+
+        // The range clamps any number into -24..0 dB but lets "nan" through,
+        // which would reach the host and the gain stage: ignore such a block.
+        if (std::isnan (child->getStringAttribute ("value").getDoubleValue()))
+            return;
+
+        carriesGain = true;
+    }
+
+    // The store gives a parameter that the new tree lacks its default value;
+    // a block without "gain" should leave the level where it was instead.
+    const float previousGain = gainDecibels.load();
+
+    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+
+    if (! carriesGain)
+    {
+        auto* gain = parameters.getParameter ("gain");
+        gain->setValueNotifyingHost (gain->convertTo0to1 (previousGain));
+    }
 }
 
 //==============================================================================
