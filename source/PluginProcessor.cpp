@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace
 {
@@ -127,18 +128,8 @@ bool isPositiveFinite (double x) noexcept
     return std::isfinite (x) && x > 0.0;
 }
 
-// Whether the text of a state block, as getXmlFromBinary takes it (up to L bytes
-// from byte 8, ending at a zero byte), is valid UTF-8. JUCE's UTF-8 reading
-// trusts lead bytes, and its XML parser then steps past the end of the text.
-bool stateTextIsValidUtf8 (const void* data, int sizeInBytes) noexcept
+bool isValidUtf8 (const unsigned char* p, const unsigned char* end) noexcept
 {
-    if (data == nullptr || sizeInBytes <= 8)
-        return true;
-
-    const auto* p = static_cast<const unsigned char*> (data) + 8;
-    const auto length = (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (data) + 4);
-    const auto* end = std::find (p, p + juce::jlimit (0, sizeInBytes - 8, length), 0);
-
     while (p < end)
     {
         const unsigned lead = *p++;
@@ -164,6 +155,77 @@ bool stateTextIsValidUtf8 (const void* data, int sizeInBytes) noexcept
 
         p += extra;
     }
+
+    return true;
+}
+
+// Whether JUCE's XML parser can be trusted with the text of a state block, taken
+// as getXmlFromBinary takes it (up to L bytes from byte 8, ending at a zero byte).
+// It cannot with invalid UTF-8 (its reader trusts lead bytes and steps past the
+// end of the text), nor with a processing instruction after the declaration or
+// with nested entities of a DTD (either makes it loop for ever), nor with deep
+// nesting (it recurses once per level until the stack overflows; the state
+// tree then takes time quadratic in the depth). A block that the plug-in
+// writes has none of these, no other "<!" markup, and two elements.
+bool stateTextIsSafeToParse (const void* data, int sizeInBytes) noexcept
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return true;
+
+    const auto* text = static_cast<const char*> (data) + 8;
+    const auto length = (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (data) + 4);
+    const auto* end = std::find (text, text + juce::jlimit (0, sizeInBytes - 8, length), '\0');
+
+    if (! isValidUtf8 (reinterpret_cast<const unsigned char*> (text), reinterpret_cast<const unsigned char*> (end)))
+        return false;
+
+    const std::string_view document (text, (size_t) (end - text));
+    auto body = document.substr (std::min (document.find_first_not_of (" \t\r\n"), document.size()));
+
+    if (body.substr (0, 5) == "<?xml")
+    {
+        const auto close = body.find ("?>");
+
+        if (close == std::string_view::npos)
+            return false;
+
+        body.remove_prefix (close + 2);
+    }
+
+    if (body.find ("<?") != std::string_view::npos || body.find ("<!") != std::string_view::npos)
+        return false;
+
+    // Every element opens with a '<' not followed by '/', so their count bounds the nesting.
+    constexpr int maxElements = 256;
+    int elements = 0;
+
+    for (size_t i = 0; i < body.size(); ++i)
+        if (body[i] == '<' && (i + 1 == body.size() || body[i + 1] != '/') && ++elements > maxElements)
+            return false;
+
+    return true;
+}
+
+// JUCE keeps both of two attributes of one name (which is not well-formed XML):
+// the store would read the first and the next save write the last. And it turns
+// an attribute "base64:x" into binary data, which no parameter reads as a number.
+bool hasOnlyPlainAttributes (const juce::XmlElement& element)
+{
+    juce::StringArray names;
+
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        const auto name = element.getAttributeName (i);
+
+        if (name.startsWith ("base64:") || names.contains (name))
+            return false;
+
+        names.add (name);
+    }
+
+    for (const auto* child : element.getChildIterator())
+        if (! hasOnlyPlainAttributes (*child))
+            return false;
 
     return true;
 }
@@ -236,6 +298,11 @@ void HarkmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     }
 
     for (int ch = inTotal; ch < outTotal; ++ch)
+        buffer.clear (ch, 0, n);
+
+    // Channels beyond the layout are no outputs, but the gain stage spans them:
+    // never hand back, scaled, whatever the host left there (NaN included).
+    for (int ch = outTotal; ch < buffer.getNumChannels(); ++ch)
         buffer.clear (ch, 0, n);
 
     if (! isPlaying.load())
@@ -330,12 +397,12 @@ void HarkmereAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void HarkmereAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! stateTextIsValidUtf8 (data, sizeInBytes))
+    if (! stateTextIsSafeToParse (data, sizeInBytes))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()) || ! hasOnlyPlainAttributes (*xml))
         return;
 
     bool carriesGain = false;

@@ -1,0 +1,179 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+// What a saved-state block says, read by the documented rules on their own:
+// header checks; the text, up to min(L, size - 8) bytes or a zero byte, valid
+// UTF-8 with no markup but at most 256 elements after its declaration; an
+// XML document with unique, plain attribute names whose root tag matches the
+// current state type ignoring case; the gain from the last child whose "id" is
+// "gain" (a block in which such a child's value is not a number is unreadable).
+// Both fuzz targets hold the plug-in to this reading.
+namespace state
+{
+constexpr std::uint32_t magic = 0x21324356;
+constexpr float minDb = -24.0f, maxDb = 0.0f, defaultDb = -12.0f;
+
+inline std::uint32_t readLE32 (const std::uint8_t* p)
+{
+    return (std::uint32_t) p[0] | ((std::uint32_t) p[1] << 8) | ((std::uint32_t) p[2] << 16) | ((std::uint32_t) p[3] << 24);
+}
+
+// Decodes every code point and checks it (RFC 3629): continuation bytes, the
+// shortest form, no surrogates, nothing above U+10FFFF.
+inline bool isValidUtf8 (const std::uint8_t* p, size_t n)
+{
+    for (size_t i = 0; i < n;)
+    {
+        const std::uint32_t b = p[i];
+        const size_t length = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xe ? 3 : (b >> 3) == 0x1e ? 4 : 0;
+
+        if (length == 0 || i + length > n)
+            return false;
+
+        std::uint32_t cp = length == 1 ? b : b & (0x7fu >> length);
+
+        for (size_t k = 1; k < length; ++k)
+        {
+            if ((p[i + k] & 0xc0) != 0x80)
+                return false;
+
+            cp = (cp << 6) | (p[i + k] & 0x3fu);
+        }
+
+        constexpr std::uint32_t shortest[] { 0, 0, 0x80, 0x800, 0x10000 };
+
+        if (cp < shortest[length] || (cp >= 0xd800 && cp <= 0xdfff) || cp > 0x10ffff)
+            return false;
+
+        i += length;
+    }
+
+    return true;
+}
+
+// Unique attribute names (XML asks for them), none in JUCE's "base64:" form.
+inline bool attributesArePlain (const juce::XmlElement& e)
+{
+    std::set<juce::String> seen;
+
+    for (int i = 0; i < e.getNumAttributes(); ++i)
+        if (e.getAttributeName (i).startsWith ("base64:") || ! seen.insert (e.getAttributeName (i)).second)
+            return false;
+
+    for (const auto* child : e.getChildIterator())
+        if (! attributesArePlain (*child))
+            return false;
+
+    return true;
+}
+
+struct Reading
+{
+    bool accepted = false;
+    juce::String rootTag;
+    bool carriesGain = false;       // some child has the "id" "gain"
+    std::optional<double> gainValue; // that last child's "value", read as a decimal number
+};
+
+inline Reading read (const std::uint8_t* data, size_t size, const juce::String& currentType)
+{
+    Reading r;
+
+    if (size < 9 || readLE32 (data) != magic)
+        return r;
+
+    const auto length = (std::int32_t) readLE32 (data + 4);
+
+    if (length <= 0)
+        return r;
+
+    const auto* text = reinterpret_cast<const char*> (data + 8);
+    const auto available = std::min ((size_t) length, size - 8);
+    const auto end = std::find (text, text + available, '\0');
+
+    // Text that is not valid UTF-8 is no readable document.
+    if (end == text || ! isValidUtf8 (reinterpret_cast<const std::uint8_t*> (text), (size_t) (end - text)))
+        return r;
+
+    // Nor is one with a DTD, CDATA, a comment or a processing instruction
+    // after the leading declaration: JUCE's parser cannot be trusted with them.
+    const std::string document (text, end);
+    auto bodyStart = std::min (document.find_first_not_of (" \t\r\n"), document.size());
+
+    if (document.compare (bodyStart, 5, "<?xml") == 0)
+    {
+        const auto close = document.find ("?>", bodyStart);
+
+        if (close == std::string::npos)
+            return r;
+
+        bodyStart = close + 2;
+    }
+
+    if (document.find ("<?", bodyStart) != std::string::npos || document.find ("<!", bodyStart) != std::string::npos)
+        return r;
+
+    // Nor is one of more than 256 elements: JUCE's parser recurses per level.
+    size_t opening = 0;
+
+    for (auto i = document.find ('<', bodyStart); i != std::string::npos; i = document.find ('<', i + 1))
+        opening += document.compare (i, 2, "</") != 0 ? 1 : 0;
+
+    if (opening > 256)
+        return r;
+
+    // Decoded from a zero-terminated copy, so that nothing past the block is read.
+    std::vector<char> copy (text, end);
+    copy.push_back (0);
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (copy.data(), (int) copy.size() - 1));
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (currentType) || ! attributesArePlain (*xml))
+        return r;
+
+    r.accepted = true;
+    r.rootTag = xml->getTagName();
+
+    for (const auto* child : xml->getChildIterator())
+    {
+        if (child->getStringAttribute ("id") != "gain")
+            continue;
+
+        r.carriesGain = true;
+        r.gainValue.reset();
+
+        if (child->hasAttribute ("value"))
+            r.gainValue = child->getStringAttribute ("value").getDoubleValue();
+
+        // No range rule brings "nan" into -24..0 dB: such a block is unreadable.
+        if (r.gainValue.has_value() && std::isnan (*r.gainValue))
+            return {};
+    }
+
+    return r;
+}
+
+// The gain a restore of this reading must leave, given the gain before it.
+// Values snap to the 0.1 dB grid, hence the tolerance of callers.
+inline float expectedGain (const Reading& r, float before)
+{
+    if (! r.accepted || ! r.carriesGain)
+        return before;
+
+    if (! r.gainValue.has_value())
+        return defaultDb;
+
+    return (float) juce::jlimit ((double) minDb, (double) maxDb, *r.gainValue);
+}
+
+constexpr float snapTolerance = 0.05f + 1.0e-4f;
+} // namespace state
