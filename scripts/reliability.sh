@@ -51,7 +51,7 @@ run() {
     grep -v "JUCE Assertion failure" "$log" | tail -n 80
     return "$status"
   fi
-  local asserts; asserts=$(grep "JUCE Assertion failure" "$log" | sort | uniq -c | awk '{printf "%s%s x%s", sep, $5, $1; sep=", "}' || true)
+  local asserts; asserts=$(grep "JUCE Assertion failure" "$log" | sort | uniq -c | awk '{printf "%s%s x%s", sep, $6, $1; sep=", "}' || true)
   echo "ok: $name ($(( $(now) - t0 )) s)${asserts:+; JUCE debug assertions: $asserts}"
 }
 
