@@ -272,7 +272,11 @@ void HarkmereAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
 {
     currentSampleRate = sampleRate;
     currentPhase = 0.0;
-    processSpec = { sampleRate, (juce::uint32) juce::jmax (0, samplesPerBlock), (juce::uint32) getTotalNumOutputChannels() };
+    // The gain stage turns rate x ramp time into a step count, which an infinite
+    // rate makes NaN; it skips its reset for a rate of 0. The tone stays silent
+    // for such a rate anyway.
+    const double gainRate = isPositiveFinite (sampleRate) ? sampleRate : 0.0;
+    processSpec = { gainRate, (juce::uint32) juce::jmax (0, samplesPerBlock), (juce::uint32) getTotalNumOutputChannels() };
     outputGain.prepare (processSpec);
 }
 

@@ -289,7 +289,7 @@ TEST (AboutLink, OpensByTheUnsignedDifferenceOfTheMillisecondCounter)
         for (auto now : c.clicks)
             about.handleLinkClick (now);
 
-        const auto opened = BrowserStandIn::waitForOpenings (c.openings, 2000);
+        const auto opened = BrowserStandIn::waitForOpenings (c.openings);
         EXPECT_EQ (opened.size(), c.openings);
         for (const auto& url : opened)
             EXPECT_EQ (url, siteURL);

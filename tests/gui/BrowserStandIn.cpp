@@ -1,6 +1,9 @@
 #include "BrowserStandIn.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
+#include <memory>
 
 namespace
 {
@@ -10,7 +13,7 @@ juce::File& logFile()
     return file;
 }
 
-// Installed during static initialisation, before any test can click a link.
+// Installed once JUCE is up and before the first test, so no test can click a link before it.
 struct Installer
 {
     Installer()
@@ -28,6 +31,7 @@ struct Installer
         {
             auto script = dir.getChildFile (opener);
             // Plain "\n" line ends: a "\r" after the interpreter would make it unrunnable.
+            // Plain "\n" line ends: a "\r" after the interpreter would make it unrunnable.
             script.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + logFile().getFullPathName() + "'\n", false, false, "\n");
             script.setExecutePermission (true);
         }
@@ -42,7 +46,17 @@ struct Installer
     juce::File dir;
 };
 
-const Installer installer;
+class StandInEnvironment final : public ::testing::Environment
+{
+public:
+    void SetUp() override { installer = std::make_unique<Installer>(); }
+    void TearDown() override { installer.reset(); }
+
+private:
+    std::unique_ptr<Installer> installer;
+};
+
+[[maybe_unused]] ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment (new StandInEnvironment);
 } // namespace
 
 namespace BrowserStandIn

@@ -12,5 +12,5 @@ void clear();
 // The URLs opened so far, waiting up to timeoutMs for at least `atLeast` of
 // them (the opener runs in a child process) and then a little longer, so that
 // an opening too many shows up as well.
-juce::StringArray waitForOpenings (int atLeast, int timeoutMs = 2000);
+juce::StringArray waitForOpenings (int atLeast, int timeoutMs = 10000);
 } // namespace BrowserStandIn

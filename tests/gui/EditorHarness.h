@@ -110,6 +110,9 @@ public:
         // Never leave the shared mouse source held down for the next test.
         if (buttonsHeld)
             release (lastPosition);
+
+        // As a host's plug-in client does before it deletes the editor.
+        editor->processor.editorBeingDeleted (editor.get());
     }
 
     juce::AudioProcessorEditor& get() { return *editor; }

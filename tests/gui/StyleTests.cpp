@@ -101,8 +101,10 @@ TEST (ButtonStyles, HandTheBaseDrawingTheColourWithTheirOwnAlpha)
         else
             styleList.pop_back();
 
-        for (auto [name, style] : styleList)
+        for (const auto& entry : styleList)
         {
+            const auto& name = entry.first;
+            auto* style = entry.second;
             SCOPED_TRACE (juce::String (name) + " " + incoming.toDisplayString (true) + " enablement "
                           + juce::String ((int) c.enablement) + (c.highlighted ? " highlighted" : "") + (c.down ? " down" : ""));
 

@@ -80,7 +80,8 @@ protected:
 TEST_F (BadHostInput, SampleRatesThatAreNoRateGiveSilenceAndTheNextPrepareRecovers)
 {
     struct Case { const char* name; double rate; };
-    const Case cases[] { { "0", 0.0 }, { "negative", -48000.0 }, { "NaN", std::numeric_limits<double>::quiet_NaN() } };
+    const Case cases[] { { "0", 0.0 }, { "negative", -48000.0 }, { "NaN", std::numeric_limits<double>::quiet_NaN() },
+                        { "infinite", std::numeric_limits<double>::infinity() } };
 
     for (const auto& c : cases)
     {
