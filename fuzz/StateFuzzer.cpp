@@ -3,31 +3,14 @@
 // leaves -24..0 dB, an ignored block changes anything, an accepted block does not
 // give what it says, the quiz state moves, or the next save does not read back.
 #include "PluginProcessor.h"
+#include "FuzzChecks.h"
 #include "StateReading.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-namespace juce::detail
-{
-// JUCE's own message pump on Linux (its modal loops are off, as in a plug-in).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace
 {
-[[noreturn]] void fail (const char* what, float got = 0.0f, float expected = 0.0f)
-{
-    std::fprintf (stderr, "invariant broken: %s (got %.9g, expected %.9g)\n", what, (double) got, (double) expected);
-    std::abort();
-}
-
-void check (bool condition, const char* what, float got = 0.0f, float expected = 0.0f)
-{
-    if (! condition)
-        fail (what, got, expected);
-}
-
 juce::MemoryBlock save (HarkmereAudioProcessor& p)
 {
     juce::MemoryBlock block;

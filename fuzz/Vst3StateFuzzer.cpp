@@ -5,6 +5,7 @@
 // IComponent::setState and the controller's setComponentState. The plug-in is
 // held to the same reading as in the direct target, through the chunk it saves
 // next and the host's view of "Gain".
+#include "FuzzChecks.h"
 #include "StateReading.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -12,26 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace juce::detail
-{
-// JUCE's own message pump on Linux (its modal loops are off, as in a plug-in).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace
 {
-[[noreturn]] void fail (const char* what, float got = 0.0f, float expected = 0.0f)
-{
-    std::fprintf (stderr, "invariant broken: %s (got %.9g, expected %.9g)\n", what, (double) got, (double) expected);
-    std::abort();
-}
-
-void check (bool condition, const char* what, float got = 0.0f, float expected = 0.0f)
-{
-    if (! condition)
-        fail (what, got, expected);
-}
-
 // The plug-in's block and the client's private data, split by the block's L.
 struct Chunk
 {
