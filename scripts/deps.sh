@@ -23,7 +23,7 @@ as_root() {
 build_packages=(cmake g++ make pkg-config dpkg-dev xz-utils
   libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
   libxinerama-dev libxcursor-dev libxext-dev libpng-dev libjpeg-dev zlib1g-dev)
-test_packages=(xvfb xauth libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev)
+test_packages=(python3 xvfb xauth libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev)
 
 install_missing() {
   local missing=()

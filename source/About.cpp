@@ -148,21 +148,21 @@ void About::resized()
 
 void About::mouseEnter (const juce::MouseEvent& e)
 {
-    if (e.eventComponent != &linkLabel)
-        return;
-
-    auto font = linkLabel.getFont();
-    font.setUnderline (true);
-    linkLabel.setFont (font);
+    underlineLink (e, true);
 }
 
 void About::mouseExit (const juce::MouseEvent& e)
+{
+    underlineLink (e, false);
+}
+
+void About::underlineLink (const juce::MouseEvent& e, bool underlined)
 {
     if (e.eventComponent != &linkLabel)
         return;
 
     auto font = linkLabel.getFont();
-    font.setUnderline (false);
+    font.setUnderline (underlined);
     linkLabel.setFont (font);
 }
 

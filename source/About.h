@@ -60,6 +60,7 @@ public:
 
 private:
     void timerCallback() override;
+    void underlineLink (const juce::MouseEvent&, bool underlined);
 
     AboutBackGround aboutBackground;
     ManufacturerDescription manufacturerDescription;
