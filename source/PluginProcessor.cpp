@@ -309,11 +309,15 @@ void HarkmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     for (int ch = outTotal; ch < buffer.getNumChannels(); ++ch)
         buffer.clear (ch, 0, n);
 
-    if (! isPlaying.load())
+    const auto silenceOutputs = [&]
     {
         for (int ch = 0; ch < outTotal; ++ch)
             buffer.clear (ch, 0, n);
+    };
 
+    if (! isPlaying.load())
+    {
+        silenceOutputs();
         currentPhase = 0.0;
     }
     else
@@ -323,10 +327,7 @@ void HarkmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         if (! isPositiveFinite (currentSampleRate) || ! isPositiveFinite (frequency))
         {
             currentPhase = 0.0;
-
-            for (int ch = 0; ch < outTotal; ++ch)
-                buffer.clear (ch, 0, n);
-
+            silenceOutputs();
             return;
         }
 
