@@ -168,18 +168,3 @@ BENCHMARK (BM_ProjectSine)->Arg (64)->Arg (512)->Arg (2048);
 BENCHMARK (BM_ProjectSynthesized)->Arg (64)->Arg (512)->Arg (2048);
 BENCHMARK (BM_LiteralSynthesized)->Arg (64)->Arg (512)->Arg (2048);
 } // namespace
-
-int main (int argc, char** argv)
-{
-    // The processor's parameter store needs a message manager, as in a host.
-    juce::ScopedJuceInitialiser_GUI juce;
-
-    benchmark::Initialize (&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "FuzzChecks.h"
+#include "StateScreening.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -11,13 +14,15 @@
 #include <string>
 #include <vector>
 
-// What a saved-state block says, read by the documented rules on their own:
-// header checks; the text, up to min(L, size - 8) bytes or a zero byte, valid
-// UTF-8 with no markup but at most 256 elements after its declaration; an
-// XML document with unique, plain attribute names whose root tag matches the
-// current state type ignoring case; the gain from the last child whose "id" is
-// "gain" (a block in which such a child's value is not a number is unreadable).
-// Both fuzz targets hold the plug-in to this reading.
+// What a saved-state block says, read by the documented rules: header checks;
+// the text, up to min(L, size - 8) bytes or a zero byte; the plug-in's
+// screening of what JUCE's reader can be trusted with, held to what it
+// promises (valid UTF-8, the element and attribute bounds, no attribute
+// repeated within an element) once JUCE has read the text; an XML document
+// whose root tag matches the current state type ignoring case; the gain from
+// the last child whose "id" is "gain" (a block in which such a child's value
+// is NaN or in base64 form is unreadable). Both fuzz targets hold the plug-in
+// to this reading.
 namespace state
 {
 constexpr std::uint32_t magic = 0x21324356;
@@ -61,17 +66,19 @@ inline bool isValidUtf8 (const std::uint8_t* p, size_t n)
     return true;
 }
 
-// Unique attribute names (XML asks for them), none in JUCE's "base64:" form.
-inline bool attributesArePlain (const juce::XmlElement& e)
+// Unique attribute names in every element (XML asks for them); counts what the tree holds.
+inline bool attributesAreUnique (const juce::XmlElement& e, int& elements, int& attributes)
 {
     std::set<juce::String> seen;
+    ++elements;
+    attributes += e.getNumAttributes();
 
     for (int i = 0; i < e.getNumAttributes(); ++i)
-        if (e.getAttributeName (i).startsWith ("base64:") || ! seen.insert (e.getAttributeName (i)).second)
+        if (! seen.insert (e.getAttributeName (i)).second)
             return false;
 
     for (const auto* child : e.getChildIterator())
-        if (! attributesArePlain (*child))
+        if (! child->isTextElement() && ! attributesAreUnique (*child, elements, attributes))
             return false;
 
     return true;
@@ -101,43 +108,27 @@ inline Reading read (const std::uint8_t* data, size_t size, const juce::String& 
     const auto available = std::min ((size_t) length, size - 8);
     const auto end = std::find (text, text + available, '\0');
 
-    // Text that is not valid UTF-8 is no readable document.
-    if (end == text || ! isValidUtf8 (reinterpret_cast<const std::uint8_t*> (text), (size_t) (end - text)))
+    if (end == text || ! StateScreening::isSafeToParse (data, (int) size))
         return r;
 
-    // Nor is one with a DTD, CDATA, a comment or a processing instruction
-    // after the leading declaration: JUCE's parser cannot be trusted with them.
-    const std::string document (text, end);
-    auto bodyStart = std::min (document.find_first_not_of (" \t\r\n"), document.size());
-
-    if (document.compare (bodyStart, 5, "<?xml") == 0)
-    {
-        const auto close = document.find ("?>", bodyStart);
-
-        if (close == std::string::npos)
-            return r;
-
-        bodyStart = close + 2;
-    }
-
-    if (document.find ("<?", bodyStart) != std::string::npos || document.find ("<!", bodyStart) != std::string::npos)
-        return r;
-
-    // Nor is one of more than 256 elements: JUCE's parser recurses per level.
-    size_t opening = 0;
-
-    for (auto i = document.find ('<', bodyStart); i != std::string::npos; i = document.find ('<', i + 1))
-        opening += document.compare (i, 2, "</") != 0 ? 1 : 0;
-
-    if (opening > 256)
-        return r;
+    // What the screening passed, JUCE's reader must be able to take.
+    check (isValidUtf8 (reinterpret_cast<const std::uint8_t*> (text), (size_t) (end - text)),
+           "the screening passes only valid UTF-8");
 
     // Decoded from a zero-terminated copy, so that nothing past the block is read.
     std::vector<char> copy (text, end);
     copy.push_back (0);
     const auto xml = juce::parseXML (juce::String::fromUTF8 (copy.data(), (int) copy.size() - 1));
 
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (currentType) || ! attributesArePlain (*xml))
+    if (xml == nullptr)
+        return r;
+
+    int elements = 0, attributes = 0;
+    check (attributesAreUnique (*xml, elements, attributes), "the screening passes no repeated attribute");
+    check (elements <= StateScreening::maxElements, "the screening bounds the elements", (float) elements);
+    check (attributes <= StateScreening::maxAttributes, "the screening bounds the attributes", (float) attributes);
+
+    if (! xml->getTagName().equalsIgnoreCase (currentType))
         return r;
 
     r.accepted = true;
@@ -154,8 +145,9 @@ inline Reading read (const std::uint8_t* data, size_t size, const juce::String& 
         if (child->hasAttribute ("value"))
             r.gainValue = child->getStringAttribute ("value").getDoubleValue();
 
-        // No range rule brings "nan" into -24..0 dB: such a block is unreadable.
-        if (r.gainValue.has_value() && std::isnan (*r.gainValue))
+        // No range rule brings "nan" into -24..0 dB, and binary data is no
+        // number: such a block is unreadable.
+        if ((r.gainValue.has_value() && std::isnan (*r.gainValue)) || child->hasAttribute ("base64:value"))
             return {};
     }
 

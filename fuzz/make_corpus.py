@@ -80,7 +80,7 @@ SEEDS = {
     "utf8-lead-at-end": block(params(gain("-2.0")).encode() + b"\xc8", length=400, tail=b""),
     "utf8-lead-without-continuation": block(params(gain("-2.0")).encode().replace(b"-2.0", b"\xc8=")),
     "utf8-multibyte": block(params('<PARAM id="gain" value="-5.0" note="\u00e9\u20ac\U0001f3b5"/>')),
-    # Markup that JUCE's parser cannot be trusted with.
+    # Markup that JUCE's parser cannot be trusted with, and comments and CDATA, which it can.
     "processing-instruction-in-root": block(params(gain("-2.0") + "<?x?>y")),
     "comment-in-root": block(params("<!-- note -->" + gain("-2.0"))),
     "dtd-entities": block(DECL + '<!DOCTYPE HarkmereParameters [<!ENTITY a "aa"> <!ENTITY b "&a;&a;">]>'
@@ -90,6 +90,30 @@ SEEDS = {
     "nesting-within-bounds": block(params("<a>" * 250 + "</a>" * 250 + gain("-2.0"))),
     "duplicate-value": block(params('<PARAM id="gain" value="-7.0" value="-1.0"/>')),
     "base64-value": block(params('<PARAM id="gain" base64:value="AAAA"/>')),
+    "base64-other-attributes": block(params(gain("-4.0") + '<Note base64:value="4.AAAAAA" base64:blob="x"/>')),
+    # Comments and CDATA sections, closed and not.
+    "comment-before-root": block(DECL + "<!-- saved --><HarkmereParameters>" + gain("-3.0") + "</HarkmereParameters>"),
+    "comment-unterminated": block(params("<!-- " + gain("-2.0"))),
+    "cdata-unterminated": block(params("<![CDATA[ " + gain("-2.0"))),
+    "comment-in-tag": block(params('<PARAM id="gain" <!-- x --> value="-2.0"/>')),
+    # Other well-formed and malformed spellings.
+    "whitespace-before-declaration": block("\v\f\t " + DEFAULT),
+    "single-quotes": block(params("<PARAM id='gain' value='-2.5'/>")),
+    "references": block(params('x &amp; &#233;<PARAM id="gain" value="-3.0" note="&lt;&#x20AC;&QUOT;&custom;"/>')),
+    "reference-bare-ampersand": block(params('<PARAM id="gain" value="-3.0" note="a & b"/>')),
+    "reference-out-of-range": block(params('<PARAM id="gain" value="-3.0" note="&#x110000;"/>')),
+    "entity-spelling-markup": block(params("&<a><a>;" + gain("-2.0"))),
+    "unquoted-value": block(params('<PARAM id="gain" value=-2.0/>')),
+    "pi-before-root": block(DECL + "<?x?><HarkmereParameters>" + gain("-2.0") + "</HarkmereParameters>"),
+    "text-after-root": block(params(gain("-2.0")) + "<?x?>&"),
+    "end-tag-cut-short": block(DECL + "<HarkmereParameters>" + gain("-2.0") + "</HarkmereParameters"),
+    # Large blocks: many attributes, long values, an open end tag behind deep nesting.
+    "attributes-at-bound": block(params("<Note" + "".join(f' a{i}="1"' for i in range(1022)) + "/>" + gain("-2.0"))),
+    "attributes-20k": block(params("<Note" + "".join(f' a{i}="1"' for i in range(20000)) + "/>" + gain("-2.0"))),
+    "value-256k-plain": block(params(gain("-2.0") + '<Note v="' + "v" * (1 << 18) + '"/>')),
+    "value-50k-references": block(params(gain("-2.0") + '<Note v="' + "&lt;" * 50000 + '"/>')),
+    "value-100k-non-ascii": block(params(gain("-2.0") + '<Note v="' + "\u00e9" * 100000 + '"/>')),
+    "end-tag-open-deep": block(params("<a>" * 250 + gain("-2.0") + "</" + "x" * 100000)),
 }
 
 

@@ -91,7 +91,7 @@ step "AddressSanitizer + UndefinedBehaviorSanitizer: fuzzers (${fuzz_seconds} s 
 fuzz() {
   local target=$1 corpus="$asan/fuzz-corpus/$1" artifacts="$asan/fuzz-artifacts"
   mkdir -p "$corpus" "$artifacts"
-  "$asan/fuzz/$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=4096 \
+  "$asan/fuzz/$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=4096 -max_len=1048576 \
     -print_final_stats=1 -dict="$root/fuzz/state.dict" -artifact_prefix="$artifacts/$target-" \
     "$corpus" "$root/fuzz/corpus"
 }

@@ -58,6 +58,19 @@ protected:
     // draw shows even when it repeats the frequency that was meant.
     void hide (double frequency) { processor.currentFrequency.store (frequency); }
 
+    // Play sets the neutral colours on every answer button itself; the style's
+    // defaults look the same, so the check also asks that they are set.
+    void expectAnswersReset() const
+    {
+        for (auto* b : ui().answers)
+        {
+            EXPECT_TRUE (b->isColourSpecified (juce::TextButton::buttonColourId)) << b->getButtonText();
+            EXPECT_TRUE (b->isColourSpecified (juce::TextButton::textColourOffId)) << b->getButtonText();
+            EXPECT_EQ (colourOf (*b), neutralButtonColour) << b->getButtonText();
+            EXPECT_EQ (b->findColour (juce::TextButton::textColourOffId), juce::Colours::white) << b->getButtonText();
+        }
+    }
+
     bool hiddenIsATableEntry() const
     {
         const auto& t = HarkmereAudioProcessor::availableFrequencies;
@@ -153,11 +166,7 @@ TEST_F (QuizEditor, PlayStartsTheHiddenToneAndEnablesTheAnswers)
 
     expectState (QuizState::playing);
     EXPECT_TRUE (processor.restartRequested.load());
-    for (auto* b : ui().answers)
-    {
-        EXPECT_EQ (colourOf (*b), neutralButtonColour) << b->getButtonText();
-        EXPECT_EQ (b->findColour (juce::TextButton::textColourOffId), juce::Colours::white);
-    }
+    expectAnswersReset();
 
     EXPECT_LT (distanceFromSine (runBlock(), hidden), 1e-5) << "the tone is the hidden frequency, from phase 0, on both channels";
     EXPECT_EQ (processor.currentFrequency.load(), hidden) << "Play draws no new frequency";
@@ -196,6 +205,10 @@ TEST_F (QuizEditor, AnswersAreJudgedColouredAndFollowedByANewQuestion)
         expectState (QuizState::answered);
         EXPECT_TRUE (hiddenIsATableEntry()) << "a new frequency is drawn, got " << processor.currentFrequency.load();
         EXPECT_TRUE (isSilent (runBlock())) << "the tone stops with the answer";
+
+        // The next Play clears the green and red.
+        click (*ui().play);
+        expectAnswersReset();
     }
 }
 

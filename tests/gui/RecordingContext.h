@@ -2,10 +2,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <ostream>
 #include <vector>
 
 // A graphics context that draws nothing and records what it is asked to draw,
-// with the colour (current opacity applied) each shape is drawn in.
+// with the colour (current opacity and any transparency layers applied) each
+// shape is drawn in.
 class RecordingContext final : public juce::LowLevelGraphicsContext
 {
 public:
@@ -28,6 +30,19 @@ public:
 
     std::vector<Op> ops;
 
+    // Every setOpacity call, with how many ops had been recorded before it.
+    struct OpacityChange
+    {
+        size_t opsBefore;
+        float opacity;
+
+        bool operator== (const OpacityChange& o) const { return opsBefore == o.opsBefore && opacity == o.opacity; }
+
+        friend void PrintTo (const OpacityChange& c, std::ostream* os) { *os << c.opacity << " after " << c.opsBefore << " ops"; }
+    };
+
+    std::vector<OpacityChange> opacityChanges;
+
     // Ops of one kind only, in order.
     std::vector<Op> of (Kind k) const
     {
@@ -39,7 +54,9 @@ public:
     }
 
     bool isVectorDevice() const override { return false; }
-    void setOrigin (juce::Point<int> o) override { state.transform = state.transform.translated (o); }
+    // As JUCE's renderers do: the new origin is in the current user space, so
+    // it goes before the transform there already, not after it.
+    void setOrigin (juce::Point<int> o) override { state.transform = juce::AffineTransform::translation (o).followedBy (state.transform); }
     void addTransform (const juce::AffineTransform& t) override { state.transform = t.followedBy (state.transform); }
     float getPhysicalPixelScaleFactor() const override { return 1.0f; }
     bool clipToRectangle (const juce::Rectangle<int>&) override { return true; }
@@ -59,10 +76,19 @@ public:
             stack.pop_back();
         }
     }
-    void beginTransparencyLayer (float) override {}
-    void endTransparencyLayer() override {}
+    // A layer is a saved state whose drawing all shows at the layer's opacity.
+    void beginTransparencyLayer (float o) override
+    {
+        saveState();
+        state.layerOpacity *= o;
+    }
+    void endTransparencyLayer() override { restoreState(); }
     void setFill (const juce::FillType& f) override { state.fill = f; }
-    void setOpacity (float o) override { state.fill.setOpacity (o); }
+    void setOpacity (float o) override
+    {
+        opacityChanges.push_back ({ ops.size(), o });
+        state.fill.setOpacity (o);
+    }
     void setInterpolationQuality (juce::Graphics::ResamplingQuality) override {}
 
     void fillAll() override { add (Kind::fillAll, {}); }
@@ -102,11 +128,16 @@ private:
         juce::FillType fill;
         juce::AffineTransform transform;
         juce::Font font { juce::FontOptions {} };
+        float layerOpacity = 1.0f;
     };
 
     void add (Kind k, juce::Rectangle<float> area, float corner = 0.0f, float thickness = 0.0f)
     {
-        ops.push_back ({ k, state.fill.colour, area.transformedBy (state.transform), corner, thickness });
+        auto colour = state.fill.colour;
+        if (state.layerOpacity < 1.0f)
+            colour = colour.withMultipliedAlpha (state.layerOpacity);
+
+        ops.push_back ({ k, colour, area.transformedBy (state.transform), corner, thickness });
     }
 
     State state;

@@ -16,6 +16,16 @@ bool isGrey (juce::Colour c)
 {
     return std::abs (c.getRed() - c.getGreen()) < 24 && std::abs (c.getGreen() - c.getBlue()) < 24;
 }
+
+// The neutral button colour itself, not merely some grey.
+bool isNeutral (juce::Colour c)
+{
+    return std::abs (c.getRed() - neutralButtonColour.getRed()) <= 4 && std::abs (c.getGreen() - neutralButtonColour.getGreen()) <= 4
+        && std::abs (c.getBlue() - neutralButtonColour.getBlue()) <= 4;
+}
+
+// Disabled answer buttons, the only ones sampled here, show at half alpha.
+bool isHalfAlpha (juce::Colour c) { return std::abs (c.getAlpha() - 128) <= 2; }
 } // namespace
 
 class EditorRenders : public EditorFixture
@@ -37,11 +47,18 @@ protected:
         return image;
     }
 
-    // A point in a button's body, clear of its text and its rounded corner.
-    juce::Colour bodyOf (const juce::Image& image, juce::Component& button) const
+    // A point in a button's body, clear of its text and its rounded corner,
+    // drawn over nothing: over the editor's pictures a translucent grey, or no
+    // button at all, may pass for the colour wanted.
+    static juce::Colour bodyOf (juce::Component& button)
     {
-        const auto at = button.getBounds().getTopLeft() + juce::Point<int> { 12, 12 };
-        return image.getPixelAt (at.x, at.y);
+        return button.createComponentSnapshot (button.getLocalBounds(), true, 1.0f).getPixelAt (12, 12);
+    }
+
+    static void expectBody (juce::TextButton& button, bool (*looksRight) (juce::Colour), const char* what)
+    {
+        const auto c = bodyOf (button);
+        EXPECT_TRUE (looksRight (c) && isHalfAlpha (c)) << what << ", button " << button.getButtonText() << ": " << c.toDisplayString (true);
     }
 };
 
@@ -49,21 +66,21 @@ TEST_F (EditorRenders, ReadyRightWrongAndAbout)
 {
     const auto ready = render ("editor-ready");
     ASSERT_EQ (ready.getBounds(), juce::Rectangle<int> (0, 0, 600, 500));
-    EXPECT_TRUE (isGrey (bodyOf (ready, *ui().answers[0]))) << "disabled answer buttons show the neutral grey";
+    expectBody (*ui().answers[0], isNeutral, "ready: disabled answer buttons show the neutral grey");
 
     click (*ui().play);
     processor.currentFrequency.store (1000.0);
     click (*ui().answers[4]);
-    const auto right = render ("editor-right-answer");
-    EXPECT_TRUE (isGreen (bodyOf (right, *ui().answers[4]))) << bodyOf (right, *ui().answers[4]).toString();
-    EXPECT_TRUE (isGrey (bodyOf (right, *ui().answers[3])));
+    render ("editor-right-answer");
+    expectBody (*ui().answers[4], isGreen, "right: the pressed one");
+    expectBody (*ui().answers[3], isNeutral, "right: the others");
 
     click (*ui().play);
     processor.currentFrequency.store (250.0);
     click (*ui().answers[0]);
-    const auto wrong = render ("editor-wrong-answer");
-    EXPECT_TRUE (isRed (bodyOf (wrong, *ui().answers[0]))) << bodyOf (wrong, *ui().answers[0]).toString();
-    EXPECT_TRUE (isGreen (bodyOf (wrong, *ui().answers[2]))) << bodyOf (wrong, *ui().answers[2]).toString();
+    render ("editor-wrong-answer");
+    expectBody (*ui().answers[0], isRed, "wrong: the pressed one");
+    expectBody (*ui().answers[2], isGreen, "wrong: the right one");
 
     window->click ({ 10, 10 });
     ASSERT_TRUE (ui().about->isVisible());

@@ -44,6 +44,8 @@ TEST (ButtonStyles, DefaultToTheNeutralColourWithWhiteText)
     for (auto [name, style] : styles.all())
     {
         EXPECT_EQ (style->findColour (juce::TextButton::buttonColourId), juce::Colour (0xff3d3d3d)) << name;
+        // LookAndFeel_V4's dark scheme already has white text: this catches a
+        // style that sets another colour, not one that sets none.
         EXPECT_EQ (style->findColour (juce::TextButton::textColourOffId), juce::Colours::white) << name;
     }
 }

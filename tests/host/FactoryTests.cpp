@@ -25,6 +25,10 @@ using Cid = std::array<unsigned char, 16>;
 constexpr Cid componentCid  { 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 0x4D, 0x61, 0x6E, 0x75, 0x45, 0x76, 0x35, 0x6C };
 constexpr Cid controllerCid { 0xAB, 0xCD, 0xEF, 0x01, 0x12, 0x34, 0xAB, 0xCD, 0x4D, 0x61, 0x6E, 0x75, 0x45, 0x76, 0x35, 0x6C };
 
+// What JUCE 8.0.6 reports. A literal: the SDK headers' own string is the one
+// the bundle was built with, so comparing against it could never fail.
+constexpr const char* frameworkSdkVersion = "VST 3.7.12";
+
 Cid toCid (const TUID tuid)
 {
     Cid c {};
@@ -155,8 +159,7 @@ TEST_P (Vst3FactoryClasses, DescribeThePlugInInEveryForm)
     EXPECT_EQ (field (info2.subCategories), "Fx|Tools");
     EXPECT_EQ (field (info2.vendor), "Velloran Audio");
     EXPECT_EQ (field (info2.version), "1.0.0");
-    // The SDK version is whatever the framework's bundled SDK says.
-    EXPECT_EQ (field (info2.sdkVersion), kVstVersionString);
+    EXPECT_EQ (field (info2.sdkVersion), frameworkSdkVersion);
 
     PClassInfoW infoW;
     ASSERT_EQ (factory3->getClassInfoUnicode (expected.index, &infoW), kResultOk);
@@ -168,7 +171,7 @@ TEST_P (Vst3FactoryClasses, DescribeThePlugInInEveryForm)
     EXPECT_EQ (field (infoW.subCategories), "Fx|Tools");
     EXPECT_EQ (field (infoW.vendor), widened ("Velloran Audio"));
     EXPECT_EQ (field (infoW.version), widened ("1.0.0"));
-    EXPECT_EQ (field (infoW.sdkVersion), widened (kVstVersionString));
+    EXPECT_EQ (field (infoW.sdkVersion), widened (frameworkSdkVersion));
 }
 
 INSTANTIATE_TEST_SUITE_P (, Vst3FactoryClasses,

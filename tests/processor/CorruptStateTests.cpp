@@ -4,6 +4,7 @@
 // a number through, or left a state whose next save says another gain. Every
 // one must be ignored as a whole.
 #include "helpers/ProcessorFixture.h"
+#include "StateScreening.h"
 
 #include <string>
 
@@ -41,6 +42,15 @@ std::string repeated (const std::string& s, int n)
         r += s;
     return r;
 }
+
+// An element carrying n attributes of distinct names.
+std::string attributes (int n)
+{
+    std::string r = "<Note";
+    for (int i = 0; i < n; ++i)
+        r += " a" + std::to_string (i) + "=\"1\"";
+    return r + "/>";
+}
 } // namespace
 
 class CorruptState : public ProcessorFixture
@@ -67,6 +77,8 @@ TEST_F (CorruptState, BlocksThatTripJucesReadingAreIgnored)
         { "lead byte at the end", block (params (gainChild) + "\xf0", false, 100) },
         // A lead byte followed by no continuation byte: the reader's count and its stepping disagree.
         { "lead byte without continuation", block (declaration + "<HarkmereParameters a=\"\xc8=\">" + gainChild + "</HarkmereParameters><?x \xc8\xc8\xc8?>") },
+        // Passes juce::CharPointer_UTF8::isValidString, which checks no continuation byte.
+        { "lead byte followed by a plain byte", block (params (gainChild + "<Note text=\"\xc8=\"/>")) },
         { "overlong form", block (params (gainChild + "<Note text=\"\xc0\xaf\"/>")) },
         { "surrogate", block (params (gainChild + "<Note text=\"\xed\xa0\x80\"/>")) },
         // One recursion per level: a hundred thousand of them overflow the stack.
@@ -78,6 +90,28 @@ TEST_F (CorruptState, BlocksThatTripJucesReadingAreIgnored)
         // The range clamps numbers into -24..0 dB but not NaN.
         { "gain of nan", block (params ("<PARAM id=\"gain\" value=\"nan\"/>")) },
         { "nan behind a valid gain", block (params ("<PARAM id=\"gain\" value=\"nan\"/>" + gainChild)) },
+        { "gain value beside its base64 form", block (params ("<PARAM id=\"gain\" value=\"-3.0\" base64:value=\"AAAA\"/>")) },
+        // Its cost grows with the square of the count (JUCE pools each name in a sorted array).
+        { "more attributes than the bound", block (params (attributes (StateScreening::maxAttributes) + gainChild)) },
+        { "more elements than the bound", block (params (repeated ("<a/>", StateScreening::maxElements) + gainChild)) },
+        // JUCE copies the whole value so far at every reference in it.
+        { "a long value full of references", block (params ("<PARAM id=\"gain\" value=\"-2.0\" note=\"" + repeated ("&amp;", 100'000) + "\"/>")) },
+        // Read once, it would be written back with a reference per character, too costly to read again.
+        { "a long value of characters written back as references", block (params ("<PARAM id=\"gain\" value=\"-2.0\" note=\"" + repeated ("\xc3\xa9", 200'000) + "\"/>")) },
+        // Every open element searches the rest of the text for the '>'.
+        { "end tag without '>' behind deep nesting", block (params (repeated ("<a>", 250) + gainChild + "</" + std::string (100'000, 'x'))) },
+        // JUCE's reader would consume the closing quote as part of the reference.
+        { "'&' that opens no reference", block (params ("<PARAM id=\"gain\" value=\"-2.0\" note=\"&#x\"/>")) },
+        { "reference to no character", block (params ("<PARAM id=\"gain\" value=\"-2.0\" note=\"&#x110000;\"/>")) },
+        { "reference to a surrogate", block (params ("<PARAM id=\"gain\" value=\"-2.0\" note=\"&#55296;\"/>")) },
+        // JUCE reads an unknown entity whose name starts with '<' as markup.
+        { "entity spelling markup", block (params ("&<a><a>;" + gainChild)) },
+        { "unquoted attribute value", block (params ("<PARAM id=\"gain\" value=-2.0/>")) },
+        { "comment inside a start tag", block (params ("<PARAM id=\"gain\" <!-- x --> value=\"-2.0\"/>")) },
+        { "processing instruction before the root", block (declaration + "<?x?><HarkmereParameters>" + gainChild + "</HarkmereParameters>") },
+        // Well-formed no more: the reader fails on these.
+        { "unterminated comment", block (params ("<!-- " + gainChild)) },
+        { "unterminated CDATA section", block (params ("<![CDATA[ " + gainChild)) },
     };
 
     setGainDb (-7.0f);
@@ -93,16 +127,42 @@ TEST_F (CorruptState, BlocksThatTripJucesReadingAreIgnored)
     }
 }
 
+TEST_F (CorruptState, NullDataIsIgnored)
+{
+    setGainDb (-7.0f);
+    const auto before = save();
+
+    for (const int size : { 0, 8, 9, 4096 })
+    {
+        processor.setStateInformation (nullptr, size);
+        EXPECT_EQ (save(), before) << size << " bytes";
+    }
+}
+
 TEST_F (CorruptState, ValidTextAroundTheGuardsStillRestores)
 {
-    // The guards look at markup and encoding only: multi-byte text, a leading
-    // declaration with blanks before it, and "?" and "!" in values pass.
+    // Whatever is well-formed and within the bounds restores: the guards do
+    // not refuse markup, encodings or sizes that JUCE reads safely.
+    const std::string gain9 = "<PARAM id=\"gain\" value=\"-9.0\"/>";
     struct Case { const char* name; std::string text; float gain; };
     const Case cases[] {
         { "multi-byte text", params ("<PARAM id=\"gain\" value=\"-5.0\" note=\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb5\"/>"), -5.0f },
         { "blanks before the declaration", "  \n" + params ("<PARAM id=\"gain\" value=\"-6.0\"/>"), -6.0f },
+        { "vertical tab and form feed before the declaration", "\v\f" + params ("<PARAM id=\"gain\" value=\"-6.5\"/>"), -6.5f },
         { "no declaration", "<HarkmereParameters><PARAM id=\"gain\" value=\"-8.0\" note=\"why? ok!\"/></HarkmereParameters>", -8.0f },
-        { "nested content", params (repeated ("<a>", 100) + repeated ("</a>", 100) + "<PARAM id=\"gain\" value=\"-9.0\"/>"), -9.0f },
+        { "nested content", params (repeated ("<a>", 100) + repeated ("</a>", 100) + gain9), -9.0f },
+        { "a comment beside the gain", params ("<!-- edited by hand -->" + gain9 + "<!-- <PARAM id=\"gain\" value=\"-1\"/> -->"), -9.0f },
+        { "a comment before the root", declaration + "<!-- saved --><HarkmereParameters>" + gain9 + "</HarkmereParameters>", -9.0f },
+        { "a CDATA section", params ("<![CDATA[ <?x?> <!DOCTYPE & ]]>" + gain9), -9.0f },
+        { "base64 attributes other than the gain's value", params ("<PARAM id=\"gain\" value=\"-4.0\" base64:blob=\"4.AAAAAA\"/><Note base64:value=\"4.AAAAAA\"/>"), -4.0f },
+        { "references in values and text", params ("x &amp; y &#233;<PARAM id=\"gain\" value=\"-3.0\" note=\"&lt;&#x20AC;&QUOT;&custom;\"/>"), -3.0f },
+        { "single quotes", params ("<PARAM id='gain' value='-2.5'/>"), -2.5f },
+        { "attributes up to the bound", params (attributes (StateScreening::maxAttributes - 2) + "<PARAM id=\"gain\" value=\"-1.5\"/>"), -1.5f },
+        { "elements up to the bound", params (repeated ("<a/>", StateScreening::maxElements - 2) + "<PARAM id=\"gain\" value=\"-1.0\"/>"), -1.0f },
+        { "a megabyte of plain value", params ("<PARAM id=\"gain\" value=\"-0.5\" note=\"" + std::string (1 << 20, 'x') + "\"/>"), -0.5f },
+        // JUCE's reader takes an unclosed root as ending there.
+        { "the root's end tag cut short", declaration + "<HarkmereParameters>" + gain9 + "</HarkmereParameters", -9.0f },
+        { "text after the root", params (gain9) + "<?x?>&", -9.0f },
     };
 
     for (const auto& c : cases)
@@ -112,5 +172,29 @@ TEST_F (CorruptState, ValidTextAroundTheGuardsStillRestores)
         const auto b = block (c.text);
         processor.setStateInformation (b.getData(), (int) b.getSize());
         EXPECT_NEAR (gainDb(), c.gain, 1.0e-4f);
+    }
+}
+
+TEST_F (CorruptState, HostileBlocksOfMegabytesCostMilliseconds)
+{
+    // Each of these once took seconds to minutes: the cost grew with the
+    // square of the input. The bound is far above what a linear reading takes.
+    struct Case { const char* name; std::string text; };
+    const Case cases[] {
+        { "160k attributes on one element", params ("<Note" + [] { std::string r; for (int i = 0; i < 160'000; ++i) r += " a" + std::to_string (i) + "=\"\""; return r; }() + "/>" + gainChild) },
+        { "160k repeated attributes", params ("<Note" + repeated (" a=\"1\"", 160'000) + "/>" + gainChild) },
+        { "200k references in one value", params ("<Note v=\"" + repeated ("&lt;", 200'000) + "\"/>" + gainChild) },
+        { "a megabyte of text behind an open end tag", params (repeated ("<a>", 250) + "</" + std::string (1 << 20, 'x')) },
+        { "a megabyte of comments", params (repeated ("<!-- x -->", 100'000) + gainChild) },
+        { "two megabytes of plain value", params ("<Note v=\"" + std::string (2 << 20, 'v') + "\"/>" + gainChild) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto b = block (c.text);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        processor.setStateInformation (b.getData(), (int) b.getSize());
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
     }
 }

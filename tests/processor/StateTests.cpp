@@ -183,3 +183,26 @@ TEST_F (SavedState, UnknownContentSurvivesTheNextSave)
     EXPECT_NEAR (gainDb(), -1.0f, 1.0e-5f);
     EXPECT_EQ (xmlText (save()).toStdString(), text);
 }
+
+TEST_F (SavedState, ABlockWithoutGainNeverMovesTheLevel)
+{
+    // Every value the parameter takes during the restore, as the host and the
+    // audio thread would see it.
+    struct Recorder final : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float v) override { values.push_back (v); }
+        void parameterGestureChanged (int, bool) override {}
+        std::vector<float> values;
+    } recorder;
+
+    setGainDb (-6.0f);
+    auto* gain = processor.parameters.getParameter ("gain");
+    gain->addListener (&recorder);
+    restore (makeBlock (document ("<HarkmereParameters><PARAM id=\"other\" value=\"-1\"/></HarkmereParameters>")));
+    gain->removeListener (&recorder);
+
+    EXPECT_TRUE (recorder.values.empty()) << recorder.values.size() << " changes, the first to " << recorder.values.front();
+    EXPECT_FLOAT_EQ (gainDb(), -6.0f);
+    EXPECT_EQ (xmlText (save()).toStdString(),
+               document ("<HarkmereParameters><PARAM id=\"other\" value=\"-1\"/><PARAM id=\"gain\" value=\"-6.0\"/></HarkmereParameters>"));
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+
+// Checks a saved-state block before and after JUCE's XML reader sees it. The
+// reader trusts its input: some texts make it loop for ever, overflow the
+// stack, read past the block or take time that grows with the square of the
+// input. The checks refuse those in one pass over the text; whatever else is
+// well-formed is left to the reader.
+namespace StateScreening
+{
+// A block this plug-in writes holds two elements and two attributes. The
+// reader recurses once per level of nesting, so the element count bounds it.
+constexpr int maxElements = 256;
+
+// Two attributes for every element the cap allows, with room to spare. JUCE
+// pools every attribute name, inserting each new one into a sorted array, so
+// its cost grows with the square of their number.
+constexpr int maxAttributes = 1024;
+
+// JUCE rebuilds an attribute value, copying all of it so far, at every
+// character reference in it, and writes every character outside plain ASCII
+// back as a reference. A value costs its references times its length, as
+// read and as it would be saved next; a document whose values cost more than
+// this in all (a few milliseconds) is refused, so that a block restored once
+// restores again from its next save. An end tag without its '>' makes every
+// open element search the rest of the text once more, counted here as well.
+constexpr std::int64_t maxCopyWork = std::int64_t { 1 } << 23;
+
+// Whether getXmlFromBinary may be handed this block. False for null data and
+// for a text that is not valid UTF-8, holds a processing instruction after its
+// declaration, a DTD or other "<!" markup than comments and CDATA sections, an
+// "&" that opens no reference, more elements or attributes than the bounds,
+// an attribute repeated in one element, start-tag syntax JUCE's reader might
+// take otherwise than this scan, or values whose cost passes the bound. True
+// for a block that the framework itself ignores unparsed (too short, wrong
+// magic number, L of 0 or less).
+bool isSafeToParse (const void* data, int sizeInBytes);
+
+// Whether every child that the parameter store takes for "gain" (its "id" is
+// "gain") has a "value" that reads as a number: not NaN, which no range rule
+// brings back into range, and not in JUCE's "base64:" form, which reads as
+// binary data.
+bool gainValuesAreNumbers (const juce::XmlElement& root);
+} // namespace StateScreening
