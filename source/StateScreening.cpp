@@ -11,8 +11,7 @@ namespace
 {
 constexpr juce::uint32 magicXmlNumber = 0x21324356;
 
-// juce::CharPointer_UTF8::isValidString would pass a lead byte followed by a
-// byte that does not continue it (0xc8 '='), on which JUCE's stepping and decoding disagree.
+// Not juce::CharPointer_UTF8::isValidString: it passes a lead byte before a non-continuation byte (0xc8 '='), on which JUCE's stepping and decoding disagree.
 bool isValidUtf8 (const unsigned char* p, const unsigned char* end) noexcept
 {
     while (p < end)

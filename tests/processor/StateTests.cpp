@@ -144,6 +144,8 @@ TEST_F (SavedState, AcceptedBlocksSetTheGainByTheRangeRules)
         { "above the range", "<HarkmereParameters><PARAM id=\"gain\" value=\"10\"/></HarkmereParameters>", 0.0f },
         { "below the range", "<HarkmereParameters><PARAM id=\"gain\" value=\"-30\"/></HarkmereParameters>", -24.0f },
         { "no value: the default", "<HarkmereParameters><PARAM id=\"gain\"/></HarkmereParameters>", -12.0f },
+        { "a value that is no number reads as 0", "<HarkmereParameters><PARAM id=\"gain\" value=\"abc\"/></HarkmereParameters>", 0.0f },
+        { "an empty value reads as 0", "<HarkmereParameters><PARAM id=\"gain\" value=\"\"/></HarkmereParameters>", 0.0f },
         { "no gain child: unchanged", "<HarkmereParameters><PARAM id=\"other\" value=\"-1\"/></HarkmereParameters>", -6.0f },
         { "last gain child wins", "<HarkmereParameters><PARAM id=\"gain\" value=\"-1\"/><PARAM id=\"gain\" value=\"-9\"/></HarkmereParameters>", -9.0f },
         { "any tag with id gain", "<HarkmereParameters><P id=\"gain\" value=\"-4\"/></HarkmereParameters>", -4.0f },
