@@ -113,7 +113,12 @@ SEEDS = {
     "value-256k-plain": block(params(gain("-2.0") + '<Note v="' + "v" * (1 << 18) + '"/>')),
     "value-50k-references": block(params(gain("-2.0") + '<Note v="' + "&lt;" * 50000 + '"/>')),
     "value-100k-non-ascii": block(params(gain("-2.0") + '<Note v="' + "\u00e9" * 100000 + '"/>')),
-    "end-tag-open-deep": block(params("<a>" * 250 + gain("-2.0") + "</" + "x" * 100000)),
+    "end-tag-open-deep": block(DECL + "<HarkmereParameters>" + "<a>" * 250 + gain("-2.0") + "</" + "x" * 100000),
+    "comment-unterminated-deep": block(params("<a>" * 250 + gain("-2.0") + "<!--" * 20000)),
+    # Names JUCE may end early, reading the rest of the tag as content.
+    "name-c1-control": block(params(gain("-2.0") + '<a\u0080 x="<?x?>"/>')),
+    "name-non-ascii-letter": block(params(gain("-2.0") + '<a\u00e9 x="<b>"/>') + "<a>" * 300),
+    "value-with-lt": block(params(gain("-2.0") + '<Note v="<b>"/>')),
 }
 
 

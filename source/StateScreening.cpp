@@ -43,13 +43,19 @@ bool isValidUtf8 (const unsigned char* p, const unsigned char* end) noexcept
     return true;
 }
 
-// The characters of JUCE's XML names. Any byte of a multi-byte character
-// counts too: JUCE asks the locale about those, and where it disagrees it
-// either stops with an error or this scan refuses what follows.
+// The characters of JUCE's XML names, ASCII only: JUCE asks the locale about
+// others, and where it ends a name early it reads on past its error, the rest
+// of the tag then taken as content that this scan never counted.
 bool isNameByte (unsigned char c) noexcept
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
-        || c == ':' || c == '.' || c >= 0x80;
+        || c == ':' || c == '.';
+}
+
+// JUCE takes an entity's name up to the next ';' whatever it holds.
+bool isEntityNameByte (unsigned char c) noexcept
+{
+    return isNameByte (c) || c >= 0x80;
 }
 
 bool isSpace (unsigned char c) noexcept
@@ -109,7 +115,7 @@ public:
 
     bool isSafe()
     {
-        return scan() && work <= maxCopyWork;
+        return scan();
     }
 
 private:
@@ -146,7 +152,7 @@ private:
             const auto close = text.find ("-->", pos + 4);
 
             if (close == npos)
-                return true; // the reader stops here
+                return false; // not well-formed
 
             pos = close + 3;
         }
@@ -190,8 +196,10 @@ private:
                     const bool comment = startsWith ("<!--");
                     const auto close = text.find (comment ? "-->" : "]]>", pos + (comment ? 4 : 9));
 
+                    // Not well-formed; and behind an unterminated comment every
+                    // open element would search the rest of the text once more.
                     if (close == npos)
-                        return true; // unterminated: the reader fails
+                        return false;
 
                     pos = close + 3;
                     continue;
@@ -201,12 +209,11 @@ private:
                 {
                     const auto close = text.find ('>', pos);
 
+                    // Every open element searches the rest for the '>', then the
+                    // reader stops. Stepping through characters one by one costs
+                    // some hundred times as much as copying them.
                     if (close == npos)
-                    {
-                        // Every open element searches the rest for the '>', then the reader stops.
-                        work += depth * (std::int64_t) (text.size() - pos);
-                        return true;
-                    }
+                        return charge (depth * 128, (std::int64_t) (text.size() - pos));
 
                     pos = close + 1;
 
@@ -303,6 +310,10 @@ private:
             if (text[pos] == quote)
                 break;
 
+            // Not allowed in a value, and JUCE's writer never puts it there.
+            if (text[pos] == '<')
+                return false;
+
             if (text[pos] == '&')
             {
                 ++references;
@@ -318,7 +329,16 @@ private:
 
         const auto length = (std::int64_t) (pos - start);
         ++pos;
-        work += std::max (references * length, writtenReferences * writtenLength);
+        return charge (references, length) && charge (writtenReferences, writtenLength);
+    }
+
+    // Adds a * b to the work, false once it passes the bound (never overflowing).
+    bool charge (std::int64_t a, std::int64_t b) noexcept
+    {
+        if (a != 0 && b > (maxCopyWork - work) / a)
+            return false;
+
+        work += a * b;
         return true;
     }
 
@@ -358,7 +378,9 @@ private:
             return true;
         }
 
-        const auto end = skipName (p);
+        auto end = p;
+        while (end < text.size() && isEntityNameByte ((unsigned char) text[end]))
+            ++end;
 
         if (end == p || end >= text.size() || text[end] != ';')
             return false;

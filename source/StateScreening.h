@@ -27,16 +27,19 @@ constexpr int maxAttributes = 1024;
 // this in all (a few milliseconds) is refused, so that a block restored once
 // restores again from its next save. An end tag without its '>' makes every
 // open element search the rest of the text once more, counted here as well.
-constexpr std::int64_t maxCopyWork = std::int64_t { 1 } << 23;
+constexpr std::int64_t maxCopyWork = std::int64_t { 1 } << 28;
 
 // Whether getXmlFromBinary may be handed this block. False for null data and
-// for a text that is not valid UTF-8, holds a processing instruction after its
-// declaration, a DTD or other "<!" markup than comments and CDATA sections, an
-// "&" that opens no reference, more elements or attributes than the bounds,
-// an attribute repeated in one element, start-tag syntax JUCE's reader might
-// take otherwise than this scan, or values whose cost passes the bound. True
-// for a block that the framework itself ignores unparsed (too short, wrong
-// magic number, L of 0 or less).
+// for a text that is not valid UTF-8; holds a processing instruction after its
+// declaration, a DTD, other "<!" markup than comments and CDATA sections, or
+// one of those unterminated; has more elements or attributes than the bounds,
+// an attribute twice in one element, a name with other than ASCII letters,
+// digits and "_-:.", a '<' in an attribute value or an '&' that opens no
+// reference to a character or entity; writes a start tag otherwise than
+// name="value" pairs between blanks (JUCE's reader reads on past such errors,
+// taking the rest for content); or has values whose cost passes the bound.
+// True for a block that the framework itself ignores unparsed (too short,
+// wrong magic number, L of 0 or less).
 bool isSafeToParse (const void* data, int sizeInBytes);
 
 // Whether every child that the parameter store takes for "gain" (its "id" is

@@ -66,7 +66,10 @@ protected:
 
 TEST_F (CorruptState, BlocksThatTripJucesReadingAreIgnored)
 {
-    struct Case { const char* name; juce::MemoryBlock data; };
+    // Most must be refused before JUCE parses them (a regression would hang
+    // or crash here); a few JUCE reads safely but their gain is no number.
+    enum Refused { unparsed, afterParsing };
+    struct Case { const char* name; juce::MemoryBlock data; Refused refused = unparsed; };
     const Case cases[] {
         // The parser skips the instruction, rolls back to it and skips it again, for ever.
         { "processing instruction inside the root", block (params (gainChild + "<?x?>y")) },
@@ -86,11 +89,11 @@ TEST_F (CorruptState, BlocksThatTripJucesReadingAreIgnored)
         // Not well-formed; the store would read the first value and the next save write the last.
         { "duplicate attribute", block (params ("<PARAM id=\"gain\" value=\"-7.0\" value=\"-1.0\"/>")) },
         // JUCE turns it into binary data, which reads as the number 0.
-        { "base64 attribute", block (params ("<PARAM id=\"gain\" base64:value=\"AAAA\"/>")) },
+        { "base64 attribute", block (params ("<PARAM id=\"gain\" base64:value=\"AAAA\"/>")), afterParsing },
         // The range clamps numbers into -24..0 dB but not NaN.
-        { "gain of nan", block (params ("<PARAM id=\"gain\" value=\"nan\"/>")) },
-        { "nan behind a valid gain", block (params ("<PARAM id=\"gain\" value=\"nan\"/>" + gainChild)) },
-        { "gain value beside its base64 form", block (params ("<PARAM id=\"gain\" value=\"-3.0\" base64:value=\"AAAA\"/>")) },
+        { "gain of nan", block (params ("<PARAM id=\"gain\" value=\"nan\"/>")), afterParsing },
+        { "nan behind a valid gain", block (params ("<PARAM id=\"gain\" value=\"nan\"/>" + gainChild)), afterParsing },
+        { "gain value beside its base64 form", block (params ("<PARAM id=\"gain\" value=\"-3.0\" base64:value=\"AAAA\"/>")), afterParsing },
         // Its cost grows with the square of the count (JUCE pools each name in a sorted array).
         { "more attributes than the bound", block (params (attributes (StateScreening::maxAttributes) + gainChild)) },
         { "more elements than the bound", block (params (repeated ("<a/>", StateScreening::maxElements) + gainChild)) },
@@ -99,7 +102,7 @@ TEST_F (CorruptState, BlocksThatTripJucesReadingAreIgnored)
         // Read once, it would be written back with a reference per character, too costly to read again.
         { "a long value of characters written back as references", block (params ("<PARAM id=\"gain\" value=\"-2.0\" note=\"" + repeated ("\xc3\xa9", 200'000) + "\"/>")) },
         // Every open element searches the rest of the text for the '>'.
-        { "end tag without '>' behind deep nesting", block (params (repeated ("<a>", 250) + gainChild + "</" + std::string (100'000, 'x'))) },
+        { "end tag without '>' behind deep nesting", block (declaration + "<HarkmereParameters>" + repeated ("<a>", 250) + gainChild + "</" + std::string (100'000, 'x')) },
         // JUCE's reader would consume the closing quote as part of the reference.
         { "'&' that opens no reference", block (params ("<PARAM id=\"gain\" value=\"-2.0\" note=\"&#x\"/>")) },
         { "reference to no character", block (params ("<PARAM id=\"gain\" value=\"-2.0\" note=\"&#x110000;\"/>")) },
@@ -109,9 +112,19 @@ TEST_F (CorruptState, BlocksThatTripJucesReadingAreIgnored)
         { "unquoted attribute value", block (params ("<PARAM id=\"gain\" value=-2.0/>")) },
         { "comment inside a start tag", block (params ("<PARAM id=\"gain\" <!-- x --> value=\"-2.0\"/>")) },
         { "processing instruction before the root", block (declaration + "<?x?><HarkmereParameters>" + gainChild + "</HarkmereParameters>") },
-        // Well-formed no more: the reader fails on these.
+        // Not well-formed; behind open elements, each would search the rest once more.
         { "unterminated comment", block (params ("<!-- " + gainChild)) },
         { "unterminated CDATA section", block (params ("<![CDATA[ " + gainChild)) },
+        // JUCE ends a name at a byte it does not take for a letter (which the
+        // locale decides beyond ASCII) and reads the rest of the tag as content:
+        // here the instruction in the value loops, or the value opens an
+        // element that the root's end tag then closes instead of the root.
+        { "a C1 control ending a tag name", block (params (gainChild + "<a\xc2\x80 x=\"<?x?>\"/>")) },
+        { "a C1 control in an attribute name", block (params (gainChild + "<a x\xc2\x80=\"<?x?>\"/>")) },
+        { "a letter beyond ASCII in a tag name", block (params (gainChild + "<a\xc3\xa9 x=\"<?x?>\"/>")) },
+        { "an ideographic space in a tag", block (params (gainChild + "<a\xe3\x80\x80x=\"<?x?>\"/>")) },
+        { "a name that hides an element", block (params (gainChild + "<a\xc2\x80 x=\"<b>\"/>") + repeated ("<a>", 100'000)) },
+        { "'<' in a value", block (params (gainChild + "<Note v=\"<b>\"/>")) },
     };
 
     setGainDb (-7.0f);
@@ -121,6 +134,12 @@ TEST_F (CorruptState, BlocksThatTripJucesReadingAreIgnored)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
+        const bool safe = StateScreening::isSafeToParse (c.data.getData(), (int) c.data.getSize());
+        EXPECT_EQ (safe, c.refused == afterParsing);
+
+        if (safe && c.refused == unparsed)
+            continue; // JUCE's reader might never return
+
         processor.setStateInformation (c.data.getData(), (int) c.data.getSize());
         EXPECT_EQ (gainDb(), gainBefore);
         EXPECT_EQ (save(), before);
@@ -184,8 +203,9 @@ TEST_F (CorruptState, HostileBlocksOfMegabytesCostMilliseconds)
         { "160k attributes on one element", params ("<Note" + [] { std::string r; for (int i = 0; i < 160'000; ++i) r += " a" + std::to_string (i) + "=\"\""; return r; }() + "/>" + gainChild) },
         { "160k repeated attributes", params ("<Note" + repeated (" a=\"1\"", 160'000) + "/>" + gainChild) },
         { "200k references in one value", params ("<Note v=\"" + repeated ("&lt;", 200'000) + "\"/>" + gainChild) },
-        { "a megabyte of text behind an open end tag", params (repeated ("<a>", 250) + "</" + std::string (1 << 20, 'x')) },
+        { "a megabyte of text behind an open end tag", declaration + "<HarkmereParameters>" + repeated ("<a>", 250) + "</" + std::string (1 << 20, 'x') },
         { "a megabyte of comments", params (repeated ("<!-- x -->", 100'000) + gainChild) },
+        { "an unterminated comment behind open elements", params (repeated ("<a>", 250) + gainChild + repeated ("<!--", 500'000)) },
         { "two megabytes of plain value", params ("<Note v=\"" + std::string (2 << 20, 'v') + "\"/>" + gainChild) },
     };
 
