@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "helpers/StateBlock.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,18 +12,6 @@
 // size; a reading that stays linear keeps it flat as the blocks grow.
 namespace
 {
-juce::MemoryBlock makeBlock (const std::string& text)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.size());
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    out.flush();
-    return block;
-}
-
 std::string document (const std::string& inner)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <HarkmereParameters>" + inner
@@ -57,13 +46,13 @@ void BM_RestoreManyAttributes (benchmark::State& state)
     for (int i = 0; i < (int) state.range (0); ++i)
         note += " a" + std::to_string (i) + "=\"1\"";
 
-    timeRestores (state, makeBlock (document (note + "/>")));
+    timeRestores (state, makeStateBlock (document (note + "/>")));
 }
 
 // One attribute value of n plain bytes: read in full and restored.
 void BM_RestoreLongValue (benchmark::State& state)
 {
-    timeRestores (state, makeBlock (document ("<Note v=\"" + std::string ((size_t) state.range (0), 'v') + "\"/>")));
+    timeRestores (state, makeStateBlock (document ("<Note v=\"" + std::string ((size_t) state.range (0), 'v') + "\"/>")));
 }
 
 // One attribute value of n references, which JUCE would copy the value for each of.
@@ -73,7 +62,7 @@ void BM_RestoreManyReferences (benchmark::State& state)
     for (int i = 0; i < (int) state.range (0); ++i)
         value += "&lt;";
 
-    timeRestores (state, makeBlock (document ("<Note v=\"" + value + "\"/>")));
+    timeRestores (state, makeStateBlock (document ("<Note v=\"" + value + "\"/>")));
 }
 
 BENCHMARK (BM_RestoreSavedBlock)->Unit (benchmark::kMicrosecond);

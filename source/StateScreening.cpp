@@ -115,12 +115,6 @@ public:
 
     bool isSafe()
     {
-        return scan();
-    }
-
-private:
-    bool scan()
-    {
         // The declaration, when it is the first markup. Whatever precedes it
         // JUCE either takes for white space or stops at.
         pos = text.find ('<');
@@ -231,6 +225,7 @@ private:
         }
     }
 
+private:
     // From a '<' that opens an element to past its '>' or "/>"; pos is npos
     // when the text ends before either.
     bool scanStartTag (bool& hasContent)

@@ -72,7 +72,6 @@ private:
 
 // Built when the plug-in is loaded, never on the audio thread.
 const SeriesTable seriesTable;
-
 } // namespace
 
 void renderSine (float* out, int n, double p0, double increment) noexcept
@@ -87,9 +86,9 @@ void renderSine (float* out, int n, double p0, double increment) noexcept
     }
 }
 
-// The arcsines and the table
-// reads run in passes of their own over a chunk: chained in one loop behind the
-// sine, each sample's calls waited for one another, nearly twice as slow.
+// The arcsines and the table reads run in passes of their own over a chunk:
+// chained in one loop behind the sine, each sample's calls waited for one
+// another, nearly twice as slow.
 void synthesizeFromSine (float* out, int n) noexcept
 {
     constexpr int chunk = 256;

@@ -4,6 +4,7 @@
 // a number through, or left a state whose next save says another gain. Every
 // one must be ignored as a whole.
 #include "helpers/ProcessorFixture.h"
+#include "helpers/StateBlock.h"
 #include "StateScreening.h"
 
 #include <string>
@@ -13,17 +14,7 @@ namespace
 // A state block with the framework's header; L may claim more than follows.
 juce::MemoryBlock block (const std::string& text, bool terminated = true, int extraLength = 0)
 {
-    juce::MemoryBlock b;
-    juce::MemoryOutputStream out (b, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.size() + extraLength);
-    out.write (text.data(), text.size());
-
-    if (terminated)
-        out.writeByte (0);
-
-    out.flush();
-    return b;
+    return makeStateBlock (text, (juce::uint32) ((int) text.size() + extraLength), 0x21324356, terminated);
 }
 
 const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";

@@ -1,7 +1,7 @@
 #include "helpers/ProcessorFixture.h"
+#include "helpers/StateBlock.h"
 
 #include <cstring>
-#include <optional>
 
 namespace
 {
@@ -17,20 +17,6 @@ juce::uint32 readLE32 (const juce::MemoryBlock& b, size_t offset)
 juce::String xmlText (const juce::MemoryBlock& b)
 {
     return juce::String::fromUTF8 (static_cast<const char*> (b.getData()) + 8, (int) readLE32 (b, 4));
-}
-
-// A state block as the framework writes it; L and the magic number can be forged.
-juce::MemoryBlock makeBlock (const std::string& text, std::optional<juce::uint32> length = {},
-                             juce::uint32 magic = 0x21324356)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt ((int) magic);
-    out.writeInt ((int) length.value_or ((juce::uint32) text.size()));
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    out.flush();
-    return block;
 }
 
 std::string document (const std::string& root)
@@ -105,23 +91,23 @@ TEST_F (SavedState, RoundTripRestoresTheGainAndNothingOfTheQuiz)
 TEST_F (SavedState, MalformedBlocksAreIgnored)
 {
     const auto valid = document ("<HarkmereParameters><PARAM id=\"gain\" value=\"-2.0\"/></HarkmereParameters>");
-    auto wrongMagic = makeBlock (valid, {}, 0x21324357);
+    auto wrongMagic = makeStateBlock (valid, {}, 0x21324357);
 
     struct Case { const char* name; juce::MemoryBlock block; };
     std::vector<Case> cases {
         { "empty", juce::MemoryBlock() },
-        { "L = 0", makeBlock (valid, 0u) },
-        { "L with its top bit set", makeBlock (valid, 0x80000010u) },
+        { "L = 0", makeStateBlock (valid, 0u) },
+        { "L with its top bit set", makeStateBlock (valid, 0x80000010u) },
         { "wrong magic", wrongMagic },
-        { "text starts with a zero byte", makeBlock (std::string ("\0", 1) + valid) },
-        { "not well-formed", makeBlock (document ("<HarkmereParameters><PARAM id=\"gain\" value=\"-2.0\">")) },
-        { "not XML", makeBlock ("gain=-2") },
-        { "other root tag", makeBlock (document ("<OtherParameters><PARAM id=\"gain\" value=\"-2.0\"/></OtherParameters>")) },
-        { "root tag with a prefix", makeBlock (document ("<x:HarkmereParameters><PARAM id=\"gain\" value=\"-2.0\"/></x:HarkmereParameters>")) },
+        { "text starts with a zero byte", makeStateBlock (std::string ("\0", 1) + valid) },
+        { "not well-formed", makeStateBlock (document ("<HarkmereParameters><PARAM id=\"gain\" value=\"-2.0\">")) },
+        { "not XML", makeStateBlock ("gain=-2") },
+        { "other root tag", makeStateBlock (document ("<OtherParameters><PARAM id=\"gain\" value=\"-2.0\"/></OtherParameters>")) },
+        { "root tag with a prefix", makeStateBlock (document ("<x:HarkmereParameters><PARAM id=\"gain\" value=\"-2.0\"/></x:HarkmereParameters>")) },
     };
 
     // Every prefix of a valid block up to the header's end.
-    const auto whole = makeBlock (valid);
+    const auto whole = makeStateBlock (valid);
     for (size_t size = 1; size <= 8; ++size)
         cases.push_back ({ "short block", juce::MemoryBlock (whole.getData(), size) });
 
@@ -157,7 +143,7 @@ TEST_F (SavedState, AcceptedBlocksSetTheGainByTheRangeRules)
         setGainDb (-6.0f);
         const auto text = c.root.empty() ? std::string ("<HarkmereParameters><PARAM id=\"gain\" value=\"-5\"/></HarkmereParameters>")
                                          : document (c.root);
-        restore (makeBlock (text));
+        restore (makeStateBlock (text));
         EXPECT_NEAR (gainDb(), c.expectedDb, 1.0e-5f) << c.name;
     }
 }
@@ -165,13 +151,13 @@ TEST_F (SavedState, AcceptedBlocksSetTheGainByTheRangeRules)
 TEST_F (SavedState, LengthBeyondTheBlockIsReadToItsEnd)
 {
     const auto text = document ("<HarkmereParameters><PARAM id=\"gain\" value=\"-8\"/></HarkmereParameters>");
-    restore (makeBlock (text, (juce::uint32) text.size() + 1000));
+    restore (makeStateBlock (text, (juce::uint32) text.size() + 1000));
     EXPECT_NEAR (gainDb(), -8.0f, 1.0e-5f);
 }
 
 TEST_F (SavedState, RootTagDifferingInCaseIsKeptAsWritten)
 {
-    restore (makeBlock (document ("<harkmereparameters><PARAM id=\"gain\" value=\"-2.0\"/></harkmereparameters>")));
+    restore (makeStateBlock (document ("<harkmereparameters><PARAM id=\"gain\" value=\"-2.0\"/></harkmereparameters>")));
     EXPECT_NEAR (gainDb(), -2.0f, 1.0e-5f);
     EXPECT_EQ (xmlText (save()),
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <harkmereparameters><PARAM id=\"gain\" value=\"-2.0\"/></harkmereparameters>");
@@ -181,7 +167,7 @@ TEST_F (SavedState, UnknownContentSurvivesTheNextSave)
 {
     const auto text = document ("<HarkmereParameters note=\"x\"><PARAM id=\"gain\" value=\"-1.0\" extra=\"1\"/>"
                                 "<PARAM id=\"future\" value=\"3\"/></HarkmereParameters>");
-    restore (makeBlock (text));
+    restore (makeStateBlock (text));
     EXPECT_NEAR (gainDb(), -1.0f, 1.0e-5f);
     EXPECT_EQ (xmlText (save()).toStdString(), text);
 }
@@ -200,7 +186,7 @@ TEST_F (SavedState, ABlockWithoutGainNeverMovesTheLevel)
     setGainDb (-6.0f);
     auto* gain = processor.parameters.getParameter ("gain");
     gain->addListener (&recorder);
-    restore (makeBlock (document ("<HarkmereParameters><PARAM id=\"other\" value=\"-1\"/></HarkmereParameters>")));
+    restore (makeStateBlock (document ("<HarkmereParameters><PARAM id=\"other\" value=\"-1\"/></HarkmereParameters>")));
     gain->removeListener (&recorder);
 
     EXPECT_TRUE (recorder.values.empty()) << recorder.values.size() << " changes, the first to " << recorder.values.front();
