@@ -133,7 +133,7 @@ TEST_F (AboutPanel, APressOnTheLinkOpensTheSiteAndLeavesThePanelShown)
     window->press (onLink);
     // Under 300 ms: JUCE takes a longer press for a drag.
     EXPECT_FALSE (hidesWithin (200)) << "the panel was painted with the press held and stayed";
-    window->release (onLink);
+    window->releaseAfter (onLink, 200);
 
     const auto opened = BrowserStandIn::waitForOpenings (1);
     EXPECT_EQ (opened, juce::StringArray { siteURL });

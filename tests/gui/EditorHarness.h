@@ -129,7 +129,8 @@ public:
     void press (juce::Point<int> p, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier)
     {
         move (p);
-        send (p, button);
+        pressTime = juce::Time::currentTimeMillis();
+        send (p, button, pressTime);
         held = button;
         buttonsHeld = true;
     }
@@ -142,6 +143,15 @@ public:
         buttonsHeld = false;
     }
 
+    // A release stamped heldMs after its press, whatever the wall clock says:
+    // JUCE takes a press held over 300 ms for a drag, and a loaded machine can
+    // stretch the message pumping between the two well past that.
+    void releaseAfter (juce::Point<int> p, int heldMs)
+    {
+        send (p, {}, pressTime + heldMs);
+        buttonsHeld = false;
+    }
+
     void click (juce::Point<int> p, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier)
     {
         press (p, button);
@@ -151,18 +161,18 @@ public:
     void click (juce::Component& c) { click (centreOf (c)); }
 
 private:
-    void send (juce::Point<int> p, juce::ModifierKeys mods)
+    void send (juce::Point<int> p, juce::ModifierKeys mods, juce::int64 time = juce::Time::currentTimeMillis())
     {
         lastPosition = p;
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p.toFloat(), mods,
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                juce::Time::currentTimeMillis());
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
     }
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     juce::ComponentPeer* peer = nullptr;
     EditorControls controls;
     juce::ModifierKeys held;
+    juce::int64 pressTime = 0;
     juce::Point<int> lastPosition;
     bool buttonsHeld = false;
 };
