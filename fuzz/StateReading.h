@@ -17,12 +17,12 @@
 // What a saved-state block says, read by the documented rules: header checks;
 // the text, up to min(L, size - 8) bytes or a zero byte; the plug-in's
 // screening of what JUCE's reader can be trusted with, held to what it
-// promises (valid UTF-8, the element and attribute bounds, no attribute
-// repeated within an element) once JUCE has read the text; an XML document
-// whose root tag matches the current state type ignoring case; the gain from
-// the last child whose "id" is "gain" (a block in which such a child's value
-// is NaN or in base64 form is unreadable). Both fuzz targets hold the plug-in
-// to this reading.
+// promises (valid UTF-8, the element and attribute bounds counting what the
+// restore adds, no attribute repeated within an element) once JUCE has read
+// the text; an XML document whose root tag matches the current state type
+// ignoring case; the gain from the last child whose "id" is "gain" (a block in
+// which such a child's value is NaN or in base64 form is unreadable). Both
+// fuzz targets hold the plug-in to this reading.
 namespace state
 {
 constexpr std::uint32_t magic = 0x21324356;
@@ -84,6 +84,25 @@ inline bool attributesAreUnique (const juce::XmlElement& e, int& elements, int& 
     return true;
 }
 
+// Whether the parameter store binds "gain" to this child: its first "id"
+// property reads "gain". A "base64:id" that decodes, which any value with a
+// '.' does, gives that property too.
+inline bool bindsGain (const juce::XmlElement& child)
+{
+    for (int i = 0; i < child.getNumAttributes(); ++i)
+    {
+        const auto name = child.getAttributeName (i);
+
+        if (name == "id")
+            return child.getAttributeValue (i) == "gain";
+
+        if (name == "base64:id" && child.getAttributeValue (i).containsChar ('.'))
+            return false;
+    }
+
+    return false;
+}
+
 struct Reading
 {
     bool accepted = false;
@@ -125,8 +144,18 @@ inline Reading read (const std::uint8_t* data, size_t size, const juce::String& 
 
     int elements = 0, attributes = 0;
     check (attributesAreUnique (*xml, elements, attributes), "the screening passes no repeated attribute");
-    check (elements <= StateScreening::maxElements, "the screening bounds the elements", (float) elements);
-    check (attributes <= StateScreening::maxAttributes, "the screening bounds the attributes", (float) attributes);
+    // The restore adds a gain child where none binds, and the store a value to
+    // the bound one without it: the next save must keep within the bounds too.
+    const juce::XmlElement* bound = nullptr;
+
+    for (const auto* child : xml->getChildIterator())
+        if (bindsGain (*child))
+            bound = child;
+
+    elements += bound == nullptr ? 1 : 0;
+    attributes += bound == nullptr ? 2 : bound->hasAttribute ("value") ? 0 : 1;
+    check (elements <= StateScreening::maxElements, "the screening bounds the elements of the next save", (float) elements);
+    check (attributes <= StateScreening::maxAttributes, "the screening bounds the attributes of the next save", (float) attributes);
 
     if (! xml->getTagName().equalsIgnoreCase (currentType))
         return r;
@@ -136,7 +165,14 @@ inline Reading read (const std::uint8_t* data, size_t size, const juce::String& 
 
     for (const auto* child : xml->getChildIterator())
     {
-        if (child->getStringAttribute ("id") != "gain")
+        // No range rule brings "nan" into -24..0 dB, and binary data is no
+        // number: a block with such a gain child is unreadable.
+        if (child->getStringAttribute ("id") == "gain"
+            && (std::isnan (child->getStringAttribute ("value").getDoubleValue()) || child->hasAttribute ("base64:value")))
+            return {};
+
+        // The store binds the last child whose "id" property reads "gain".
+        if (! bindsGain (*child))
             continue;
 
         r.carriesGain = true;
@@ -144,11 +180,6 @@ inline Reading read (const std::uint8_t* data, size_t size, const juce::String& 
 
         if (child->hasAttribute ("value"))
             r.gainValue = child->getStringAttribute ("value").getDoubleValue();
-
-        // No range rule brings "nan" into -24..0 dB, and binary data is no
-        // number: such a block is unreadable.
-        if ((r.gainValue.has_value() && std::isnan (*r.gainValue)) || child->hasAttribute ("base64:value"))
-            return {};
     }
 
     return r;

@@ -1,12 +1,16 @@
 // libFuzzer target: the bytes of the state fuzzer, restored as a host restores a
-// project. The built bundle is loaded through JUCE's VST3 hosting; each input
-// becomes the plug-in's part of the component chunk (the VST3 client's private
-// data follows it and is stripped again) and reaches the plug-in through
-// IComponent::setState and the controller's setComponentState. The plug-in is
-// held to the same reading as in the direct target, through the chunk it saves
-// next and the host's view of "Gain".
+// project. The built bundle is loaded through JUCE's VST3 hosting, and each input
+// is restored twice through IComponent::setState and the controller's
+// setComponentState: once as the plug-in's part of the component chunk (the VST3
+// client's own private data follows it and is stripped again), and once as the
+// whole chunk, so that the client's tail (its length, its identifier, the private
+// data) is damaged too. The plug-in is held to the same reading as in the direct
+// target, and the client to the rules of helpers/ClientChunk.h, through the chunk
+// saved next, the host's view of "Gain" and of bypass.
 #include "FuzzChecks.h"
 #include "StateReading.h"
+#include "helpers/ClientChunk.h"
+#include "helpers/HostState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -37,14 +41,9 @@ class Host
 public:
     Host()
     {
-        juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> types;
-        format.findAllTypesForFile (types, HARKMERE_BUNDLE_PATH);
-        check (types.size() == 1, "the bundle holds one plug-in");
-
         juce::String error;
-        plugin = format.createInstanceFromDescription (*types.getFirst(), 48000.0, 512, error);
-        check (plugin != nullptr, "the plug-in loads");
+        plugin = hoststate::loadBundledPlugin (error);
+        check (plugin != nullptr, "the bundle's one plug-in loads");
 
         for (auto* p : plugin->getParameters())
             if (p->getName (64) == "Gain")
@@ -58,7 +57,12 @@ public:
         check (hostState != nullptr && hostState->getChildByName ("IComponent") != nullptr,
                "the host's state holds a component chunk");
 
-        privateData = split (componentChunk()).privateData;
+        privateDataOff = split (componentChunk()).privateData;
+
+        // Bypass on in the start state, so that "left as it was" and "off" differ.
+        plugin->getBypassParameter()->setValueNotifyingHost (1.0f);
+        privateDataOn = save().privateData;
+        check (privateDataOn != privateDataOff, "bypass is saved");
 
         // Not the default, so that "left as it was" and "back to -12 dB" differ.
         juce::XmlElement start ("HarkmereParameters");
@@ -72,14 +76,14 @@ public:
     void restore (const void* data, size_t size)
     {
         juce::MemoryBlock chunk (data, size);
-        chunk.append (privateData.getData(), privateData.getSize());
+        chunk.append (privateDataOn.getData(), privateDataOn.getSize());
+        restoreChunk (chunk);
+    }
 
-        auto* component = hostState->getChildByName ("IComponent");
-        component->deleteAllTextElements();
-        component->addTextElement (chunk.toBase64Encoding());
-
-        juce::MemoryBlock wrapped;
-        juce::AudioProcessor::copyXmlToBinary (*hostState, wrapped);
+    // The bytes as the whole component chunk.
+    void restoreChunk (const juce::MemoryBlock& chunk)
+    {
+        const auto wrapped = hoststate::withComponentChunk (*hostState, chunk);
         plugin->setStateInformation (wrapped.getData(), (int) wrapped.getSize());
     }
 
@@ -98,15 +102,16 @@ public:
         return state::minDb + (state::maxDb - state::minDb) * gain->getValue();
     }
 
+    bool hostBypass() const { return plugin->getBypassParameter()->getValue() >= 0.5f; }
+
     juce::MemoryBlock startBlock;
-    juce::MemoryBlock privateData;
+    juce::MemoryBlock privateDataOn, privateDataOff;
 
 private:
     juce::MemoryBlock componentChunk() const
     {
         juce::MemoryBlock chunk;
-        check (chunk.fromBase64Encoding (hostState->getChildByName ("IComponent")->getAllSubText()),
-               "the component chunk decodes");
+        check (hoststate::componentChunk (*hostState, chunk), "the component chunk decodes");
         return chunk;
     }
 
@@ -134,24 +139,23 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
+namespace
 {
-    if (size > 1 << 20)
-        return -1;
-
+// Brings the plug-in back to the start state (the start block, bypass on) and saves it.
+Chunk restart (float& gainDb)
+{
     host->restore (host->startBlock.getData(), host->startBlock.getSize());
-    const auto before = host->save();
-    const auto start = readBlock (before.block);
+    auto saved = host->save();
+    const auto start = readBlock (saved.block);
     check (start.accepted && start.gainValue.has_value(), "the start state restores");
-    const float gainBefore = (float) *start.gainValue;
+    check (saved.privateData == host->privateDataOn && host->hostBypass(), "the start state has bypass on");
+    gainDb = (float) *start.gainValue;
+    return saved;
+}
 
-    // The type in force is "HarkmereParameters" again after the start state.
-    const auto reading = state::read (data, size, "HarkmereParameters");
-    host->restore (data, size);
-
-    const auto after = host->save();
-    check (after.privateData == host->privateData, "the client's private data stays as it was");
-
+// Holds what the plug-in saves next to the reading of the bytes it was handed.
+void checkRestore (const state::Reading& reading, const Chunk& before, const Chunk& after, float gainBefore)
+{
     const auto saved = readBlock (after.block);
     check (saved.accepted && saved.carriesGain && saved.gainValue.has_value(), "the next save re-parses");
 
@@ -168,6 +172,45 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
         const float expected = state::expectedGain (reading, gainBefore);
         check (std::abs (gainAfter - expected) <= state::snapTolerance, "the gain the block says", gainAfter, expected);
         check (saved.rootTag == reading.rootTag, "the state carries the root tag as written");
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
+{
+    if (size > 1 << 20)
+        return -1;
+
+    // The plug-in's part, behind which the client's own tail follows.
+    {
+        float gainBefore = 0.0f;
+        const auto before = restart (gainBefore);
+
+        // The type in force is "HarkmereParameters" again after the start state.
+        const auto reading = state::read (data, size, "HarkmereParameters");
+        host->restore (data, size);
+
+        const auto after = host->save();
+        check (after.privateData == host->privateDataOn, "the client's private data stays as it was");
+        checkRestore (reading, before, after, gainBefore);
+    }
+
+    // The whole chunk: the client strips a tail only where it fits, and takes
+    // bypass only from private data that is one consistent tree.
+    {
+        float gainBefore = 0.0f;
+        const auto before = restart (gainBefore);
+
+        const auto split = clientchunk::splitAsClient (data, size);
+        const auto reading = state::read (data, split.pluginBytes, "HarkmereParameters");
+        host->restoreChunk (juce::MemoryBlock (data, size));
+
+        const bool bypass = clientchunk::expectedBypass (data, split, true);
+
+        const auto after = host->save();
+        check (host->hostBypass() == bypass, "bypass as the client's rules say", host->hostBypass(), bypass);
+        check (after.privateData == (bypass ? host->privateDataOn : host->privateDataOff), "the next save's private data");
+        checkRestore (reading, before, after, gainBefore);
     }
 
     while (juce::detail::dispatchNextMessageOnSystemQueue (true)) {}

@@ -109,6 +109,9 @@ SEEDS = {
     "end-tag-cut-short": block(DECL + "<HarkmereParameters>" + gain("-2.0") + "</HarkmereParameters"),
     # Large blocks: many attributes, long values, an open end tag behind deep nesting.
     "attributes-at-bound": block(params("<Note" + "".join(f' a{i}="1"' for i in range(1022)) + "/>" + gain("-2.0"))),
+    # At the bounds as read, past them once the restore adds the gain child.
+    "attributes-at-bound-no-gain": block(params("<Note" + "".join(f' a{i}="1"' for i in range(1024)) + "/>")),
+    "elements-at-bound-no-gain": block(params("<a/>" * 255)),
     "attributes-20k": block(params("<Note" + "".join(f' a{i}="1"' for i in range(20000)) + "/>" + gain("-2.0"))),
     "value-256k-plain": block(params(gain("-2.0") + '<Note v="' + "v" * (1 << 18) + '"/>')),
     "value-50k-references": block(params(gain("-2.0") + '<Note v="' + "&lt;" * 50000 + '"/>')),
@@ -120,6 +123,108 @@ SEEDS = {
     "name-non-ascii-letter": block(params(gain("-2.0") + '<a\u00e9 x="<b>"/>') + "<a>" * 300),
     "value-with-lt": block(params(gain("-2.0") + '<Note v="<b>"/>')),
 }
+
+
+# Component chunks as the VST3 client saves them: the plug-in's block, a zero
+# int64, the client's private data (a ValueTree in JUCE's binary form), its
+# length as an int64 and "JUCEPrivateData"; with the tail damaged in each of its
+# parts. The VST3 fuzzer restores every input as such a chunk too.
+IDENT = b"JUCEPrivateData"
+
+
+def cint(v):
+    """A compressed int, shortest form, as JUCE writes one."""
+    n = abs(v)
+    body = b""
+    while n:
+        body += bytes([n & 0xFF])
+        n >>= 8
+    return bytes([len(body) | (0x80 if v < 0 else 0)]) + body
+
+
+def name(s):
+    return s.encode("utf-8") + b"\0"
+
+
+def var(marker, payload=b""):
+    return cint(1 + len(payload)) + bytes([marker]) + payload
+
+
+VAR_TRUE, VAR_FALSE = var(2), var(3)
+
+
+def tree(type_name, props=(), children=()):
+    return (name(type_name) + cint(len(props)) + b"".join(name(k) + v for k, v in props)
+            + cint(len(children)) + b"".join(children))
+
+
+def chunk(private, length=None, ident=IDENT, plugin=None):
+    body = block(params(gain("-5.0"))) if plugin is None else plugin
+    n = len(private) if length is None else length
+    return body + struct.pack("<q", 0) + private + struct.pack("<Q", n) + ident
+
+
+def nested_arrays(depth):
+    v = cint(0)  # void
+    for _ in range(depth):
+        payload = bytes([7]) + cint(1) + v
+        v = cint(len(payload)) + payload
+    return v
+
+
+def nested_trees(depth):
+    t = tree("a")
+    for _ in range(depth):
+        t = name("a") + cint(0) + cint(1) + t
+    return t
+
+
+BYPASS_ON = tree("JUCEPrivateData", [("Bypass", VAR_TRUE)])
+BYPASS_OFF = tree("JUCEPrivateData", [("Bypass", VAR_FALSE)])
+CHUNK_SIZE = len(chunk(BYPASS_ON))
+
+SEEDS.update({
+    # The size in front of a base64 value, which JUCE allocates before decoding.
+    "base64-size-negative": block(params(gain("-2.0") + '<Note base64:v="-1.AAAA"/>')),
+    "base64-size-huge": block(params(gain("-2.0") + '<Note base64:v="2000000000.AAAA"/>')),
+    "base64-size-fits": block(params(gain("-2.0") + '<Note base64:v="3.AAAA" base64:w=" 2.AA" base64:x="x."/>')),
+    # A base64 id before the plain one: the store sees binary data, not "gain".
+    "base64-id-before-gain": block(params('<P base64:id="4.AAAAAA" id="gain" value="-5.0"/>')),
+})
+
+SEEDS.update({
+    "tail-bypass-on": chunk(BYPASS_ON),
+    "tail-bypass-off": chunk(BYPASS_OFF),
+    "tail-no-private-data": chunk(b""),
+    "tail-no-plugin-block": chunk(BYPASS_ON, plugin=b""),
+    # The length field.
+    "tail-length-2e32-plus-64": chunk(BYPASS_ON, length=(1 << 32) + 64),
+    "tail-length-2e32-minus-1000": chunk(BYPASS_ON, length=(1 << 32) - 1000),
+    "tail-length-2e40": chunk(BYPASS_ON, length=1 << 40),
+    "tail-length-max": chunk(BYPASS_ON, length=(1 << 64) - 1),
+    "tail-length-whole-chunk": chunk(BYPASS_ON, length=CHUNK_SIZE - 31),
+    "tail-length-past-chunk": chunk(BYPASS_ON, length=CHUNK_SIZE - 30),
+    "tail-length-short": chunk(BYPASS_ON, length=len(BYPASS_ON) - 1),
+    # The identifier.
+    "tail-identifier-flipped": chunk(BYPASS_ON, ident=b"JUCEPrivateDatA"),
+    "tail-identifier-only": IDENT,
+    "tail-identifier-and-length": struct.pack("<Q", 0) + IDENT,
+    # The private data: counts, sizes and nesting beyond what the bytes hold.
+    "tail-private-deep-trees": chunk(tree("JUCEPrivateData", [("Bypass", VAR_TRUE)], [nested_trees(20000)])),
+    "tail-private-deep-arrays": chunk(tree("JUCEPrivateData", [("Bypass", nested_arrays(20000))])),
+    "tail-private-properties-announced": chunk(name("JUCEPrivateData") + cint(0x7FFFFFFF)),
+    "tail-private-children-announced": chunk(name("JUCEPrivateData") + cint(0) + cint(0x7FFFFFFF)),
+    "tail-private-array-announced": chunk(name("JUCEPrivateData") + cint(1) + name("Bypass")
+                                          + cint(6) + bytes([7]) + cint(0x7FFFFFFF)),
+    "tail-private-binary-announced": chunk(name("JUCEPrivateData") + cint(1) + name("Bypass")
+                                           + cint(0x7FFFFFFF) + bytes([8]) + b"\1\2\3"),
+    "tail-private-truncated": chunk(BYPASS_ON[:-1]),
+    "tail-private-extra-byte": chunk(BYPASS_ON + b"\0"),
+    "tail-private-bypass-twice": chunk(tree("JUCEPrivateData", [("Bypass", VAR_TRUE), ("Bypass", VAR_FALSE)])),
+    "tail-private-bypass-int": chunk(tree("JUCEPrivateData", [("Bypass", var(1, struct.pack("<i", 1)))])),
+    "tail-private-count-not-shortest": chunk(name("JUCEPrivateData") + b"\x02\x01\x00" + name("Bypass")
+                                             + VAR_TRUE + cint(0)),
+})
 
 
 def main():

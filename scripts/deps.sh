@@ -5,11 +5,14 @@
 #
 #   scripts/deps.sh packages        Debian -dev packages for the plug-in
 #   scripts/deps.sh test-packages   extra packages for tests (xvfb, gtest, benchmark, clang)
-#   scripts/deps.sh juce            prints the JUCE source folder
+#   scripts/deps.sh juce            prints the JUCE source folder, with patches/juce applied
 #   scripts/deps.sh vst3sdk         prints the VST3 SDK source folder
 #   scripts/deps.sh validator       prints the path of Steinberg's validator, building it once
+#   scripts/deps.sh forget-stale-tree <tree> <juce>
+#                                   removes a build tree made against another JUCE folder
 set -euo pipefail
 
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 CACHE="${HARKMERE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/harkmere}"
 JUCE_VERSION="8.0.6+ds-2"
 VST3SDK_VERSION="3.7.10.14+~4.13.3-4"
@@ -20,7 +23,7 @@ as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-build_packages=(cmake g++ make pkg-config dpkg-dev xz-utils
+build_packages=(cmake g++ make pkg-config dpkg-dev xz-utils patch
   libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
   libxinerama-dev libxcursor-dev libxext-dev libpng-dev libjpeg-dev zlib1g-dev)
 test_packages=(python3 xvfb xauth libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev)
@@ -54,7 +57,8 @@ apt_private() {
   apt-get "${opts[@]}" "$@"
 }
 
-fetch_juce() {
+# The pristine JUCE tree, unpacked once from Debian's source package.
+fetch_juce_source() {
   local dest="$CACHE/juce-${JUCE_VERSION%%+*}"
   if [ ! -f "$dest/CMakeLists.txt" ]; then
     local work="$CACHE/download/juce"
@@ -66,6 +70,34 @@ fetch_juce() {
     dpkg-source -x "$dsc" "$dest.tmp" >&2
     mv "$dest.tmp" "$dest"
     rm -rf "$work"
+  fi
+  echo "$dest"
+}
+
+# The tree the build uses: the pristine one with the project's mends to the
+# framework (patches/juce/*.patch) applied. Its name carries the patches' hash,
+# computed as cmake/FindHarkmereJuce.cmake does, so a changed patch gives a
+# fresh tree and no build uses a stale one.
+fetch_juce() {
+  local source; source=$(fetch_juce_source)
+  local patches=() p
+  for p in "$ROOT"/patches/juce/*.patch; do [ -f "$p" ] && patches+=("$p"); done
+  [ ${#patches[@]} -gt 0 ] || { log "no patches in $ROOT/patches/juce"; exit 1; }
+  local hash; hash=$(for p in "${patches[@]}"; do sha256sum < "$p" | cut -d' ' -f1; done | sha256sum | cut -c1-12)
+  local dest="$source-$hash"
+  if [ ! -f "$dest/.harkmere-patched" ]; then
+    log "applying ${#patches[@]} patch(es) to JUCE ${JUCE_VERSION%%+*}"
+    rm -rf "$dest" "$dest.tmp"
+    cp -a "$source" "$dest.tmp"
+    for p in "${patches[@]}"; do
+      if ! patch -d "$dest.tmp" -p1 --forward --batch --quiet < "$p" >&2; then
+        log "patch ${p#"$ROOT"/} does not apply to JUCE $JUCE_VERSION; nothing was built with it"
+        rm -rf "$dest.tmp"
+        exit 1
+      fi
+    done
+    echo "$hash" > "$dest.tmp/.harkmere-patched"
+    mv "$dest.tmp" "$dest"
   fi
   echo "$dest"
 }
@@ -117,11 +149,22 @@ build_validator() {
   echo "$exe"
 }
 
+# Removes a build tree whose JUCE helper tool was configured from another JUCE
+# folder than the one given: CMake cannot move it in place.
+forget_stale_tree() {
+  local tree=$1 juce=$2 cache="$1/JUCE/tools/CMakeCache.txt"
+  if [ -f "$cache" ] && ! grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$juce" "$cache"; then
+    log "$tree was built against another JUCE folder; starting it afresh"
+    rm -rf "$tree"
+  fi
+}
+
 case "${1:-}" in
   packages) install_missing "${build_packages[@]}" ;;
   test-packages) install_missing "${build_packages[@]}" "${test_packages[@]}" ;;
-  juce) install_missing dpkg-dev xz-utils; fetch_juce ;;
+  juce) install_missing dpkg-dev xz-utils patch; fetch_juce ;;
   vst3sdk) install_missing dpkg-dev xz-utils; fetch_vst3sdk ;;
   validator) install_missing "${build_packages[@]}"; build_validator ;;
-  *) echo "usage: $0 packages|test-packages|juce|vst3sdk|validator" >&2; exit 2 ;;
+  forget-stale-tree) forget_stale_tree "${2:?build tree}" "${3:?JUCE folder}" ;;
+  *) echo "usage: $0 packages|test-packages|juce|vst3sdk|validator|forget-stale-tree <tree> <juce>" >&2; exit 2 ;;
 esac

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sanitizer builds and runs: the unit and GUI tests under AddressSanitizer +
+# Sanitizer builds and runs: the unit, GUI and host tests under AddressSanitizer +
 # UndefinedBehaviorSanitizer (leaks included), the two-thread stress test under
 # ThreadSanitizer, and a time-boxed libFuzzer run of the saved-state parser,
 # directly and through the VST3 bundle. Exits non-zero on any failure.
@@ -7,8 +7,8 @@
 #   scripts/reliability.sh <juce-dir>
 #
 # Trees: build/asan (clang-14, address;undefined;fuzzer-no-link, also the
-# fuzzers and the bundle they load) and build/tsan (clang-14, thread). Both are
-# Debug at -O1, so JUCE's own leak detector and assertions are in.
+# fuzzers, the host tests and the bundle they load) and build/tsan (clang-14,
+# thread). Both are Debug at -O1, so JUCE's own leak detector and assertions are in.
 #
 # HARKMERE_FUZZ_SECONDS (60) and HARKMERE_STRESS_SECONDS (8) set the run times.
 set -euo pipefail
@@ -68,6 +68,8 @@ step "seed corpus is what fuzz/make_corpus.py writes"
 python3 "$root/fuzz/make_corpus.py" --check
 
 step "configure build/asan and build/tsan"
+"$root/scripts/deps.sh" forget-stale-tree "$asan" "$juce"
+"$root/scripts/deps.sh" forget-stale-tree "$tsan" "$juce"
 configure "$asan" "address;undefined;fuzzer-no-link" -DHARKMERE_BUILD_FUZZER=ON >"$logs/configure-asan.log" 2>&1 &
 asan_configure=$!
 configure "$tsan" "thread" >"$logs/configure-tsan.log" 2>&1 &
@@ -76,9 +78,9 @@ wait "$asan_configure" || { tail -n 40 "$logs/configure-asan.log"; exit 1; }
 wait "$tsan_configure" || { tail -n 40 "$logs/configure-tsan.log"; exit 1; }
 echo "ok ($(( $(now) - started )) s)"
 
-step "build build/asan (unit, GUI and stress tests, the fuzzers, the bundle)"
+step "build build/asan (unit, GUI, stress and host tests, the fuzzers, the bundle)"
 run build-asan cmake --build "$asan" -j "$jobs" --target \
-  harkmere_tests harkmere_gui_tests harkmere_stress harkmere_state_fuzzer harkmere_vst3_state_fuzzer
+  harkmere_tests harkmere_gui_tests harkmere_stress harkmere_host_tests harkmere_state_fuzzer harkmere_vst3_state_fuzzer
 
 # The ThreadSanitizer tree builds while the AddressSanitizer runs go on; the
 # fuzzers take two cores of the eight for their time box.
@@ -100,9 +102,14 @@ fuzz_state=$!
 run fuzz-vst3-state fuzz harkmere_vst3_state_fuzzer &
 fuzz_vst3=$!
 
-step "AddressSanitizer + UndefinedBehaviorSanitizer: unit, GUI and stress tests"
+step "AddressSanitizer + UndefinedBehaviorSanitizer: unit, GUI, stress and host tests"
+# The host tests load the bundle, whose sanitizer runtime is the executable's as
+# for the VST3 fuzzer; they open no window, so they need no display and run beside.
+run asan-host-tests "$asan/tests/host/harkmere_host_tests" &
+host_tests=$!
 run asan-tests "${display[@]}" ctest --test-dir "$asan" --output-on-failure --timeout 1200 -R '^(processor|gui|stress)$' || failed=1
 
+wait "$host_tests" || failed=1
 wait "$fuzz_state" || failed=1
 wait "$fuzz_vst3" || failed=1
 for name in fuzz-state fuzz-vst3-state; do

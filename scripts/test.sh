@@ -13,6 +13,13 @@ juce=$("$root/scripts/deps.sh" juce)
 
 step() { printf '\n==> %s\n' "$*"; }
 
+# JUCE builds its helper tool while configuring; let that use the cores too.
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
+
+# A tree built against another JUCE folder (a changed patch names a new one)
+# cannot be configured again in place: JUCE's helper tool keeps the old path.
+"$root/scripts/deps.sh" forget-stale-tree "$build" "$juce"
+
 step "artwork is what tools/make_artwork.py generates"
 python3 "$root/tools/make_artwork.py" --check
 

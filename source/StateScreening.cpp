@@ -113,7 +113,10 @@ class Scanner
 public:
     explicit Scanner (std::string_view t) : text (t) {}
 
-    bool isSafe()
+    bool isSafe() { return scan() && nextSaveFits(); }
+
+private:
+    bool scan()
     {
         // The declaration, when it is the first markup. Whatever precedes it
         // JUCE either takes for white space or stops at.
@@ -160,7 +163,7 @@ public:
         {
             bool hasContent = false;
 
-            if (! scanStartTag (hasContent))
+            if (! scanStartTag (hasContent, depth == 1))
                 return false;
 
             if (pos == npos)
@@ -207,7 +210,7 @@ public:
                     // reader stops. Stepping through characters one by one costs
                     // some hundred times as much as copying them.
                     if (close == npos)
-                        return charge (depth * 128, (std::int64_t) (text.size() - pos));
+                        return charge (work, maxCopyWork, depth * 128, (std::int64_t) (text.size() - pos));
 
                     pos = close + 1;
 
@@ -225,16 +228,31 @@ public:
         }
     }
 
-private:
+    // The restore gives a block without a gain child one (PARAM id="gain"
+    // value="..."), and the store writes a value into a gain child without one:
+    // the next save must keep within the bounds too, or a project saved after
+    // this block would not load its level.
+    bool nextSaveFits() const noexcept
+    {
+        const int addedElements = gainChildSeen ? 0 : 1;
+        const int addedAttributes = gainChildSeen ? (lastGainChildHasValue ? 0 : 1) : 2;
+        return elements + addedElements <= maxElements && attributes + addedAttributes <= maxAttributes;
+    }
+
     // From a '<' that opens an element to past its '>' or "/>"; pos is npos
     // when the text ends before either.
-    bool scanStartTag (bool& hasContent)
+    bool scanStartTag (bool& hasContent, bool childOfRoot)
     {
         if (++elements > maxElements)
             return false;
 
         pos = skipName (pos + 1);
         names.clear();
+
+        // The store binds "gain" to a child of the root whose first "id"
+        // property reads "gain"; a "base64:id" that decodes (any value with a
+        // '.' does) gives that property too.
+        bool idFound = false, isGainChild = false, hasValue = false;
 
         for (;;)
         {
@@ -276,6 +294,26 @@ private:
 
             if (! scanValue())
                 return false;
+
+            const auto name = names.back();
+
+            // JUCE allocates the size such a value gives before decoding it.
+            if (name.substr (0, 7) == "base64:" && lastValue.hasDot && ! lastValue.base64SizeFits())
+                return false;
+
+            if (! idFound && (name == "id" || (name == "base64:id" && lastValue.hasDot)))
+            {
+                idFound = true;
+                isGainChild = childOfRoot && name == "id" && lastValue.isGain();
+            }
+
+            hasValue = hasValue || name == "value";
+        }
+
+        if (isGainChild)
+        {
+            gainChildSeen = true;
+            lastGainChildHasValue = hasValue; // the store binds the last one
         }
 
         // Not well-formed, and the store would read the first while the next save wrote the last.
@@ -290,8 +328,11 @@ private:
         const auto start = pos;
         std::int64_t references = 0, writtenReferences = 0, writtenLength = 0;
 
+        lastValue = {};
+
         const auto count = [&] (juce::juce_wchar c)
         {
+            lastValue.add (c);
             const bool plain = isWrittenPlain (c);
             writtenReferences += plain ? 0 : 1;
             writtenLength += plain ? 1 : writtenReferenceLength (c);
@@ -324,16 +365,19 @@ private:
 
         const auto length = (std::int64_t) (pos - start);
         ++pos;
-        return charge (references, length) && charge (writtenReferences, writtenLength);
+        // The next save reads what is written here as references and writes
+        // them again, so it costs twice what this value costs as written.
+        return charge (work, maxCopyWork, references, length) && charge (work, maxCopyWork, writtenReferences, writtenLength)
+            && charge (writtenWork, maxCopyWork / 2, writtenReferences, writtenLength);
     }
 
-    // Adds a * b to the work, false once it passes the bound (never overflowing).
-    bool charge (std::int64_t a, std::int64_t b) noexcept
+    // Adds a * b to the sum, false once it passes the bound (never overflowing).
+    static bool charge (std::int64_t& sum, std::int64_t bound, std::int64_t a, std::int64_t b) noexcept
     {
-        if (a != 0 && b > (maxCopyWork - work) / a)
+        if (a != 0 && b > (bound - sum) / a)
             return false;
 
-        work += a * b;
+        sum += a * b;
         return true;
     }
 
@@ -435,11 +479,84 @@ private:
 
     static constexpr auto npos = std::string_view::npos;
 
+    // What the tests on the value last scanned need of it, as decoded: whether
+    // it reads "gain", and, for a "base64:" attribute, the size before its
+    // first '.', read as String::getIntValue reads it (leading blanks, a '-',
+    // digits wrapping at 32 bits), against the characters after the '.'.
+    struct DecodedValue
+    {
+        size_t length = 0;
+        bool spellsGain = true, hasDot = false;
+
+        enum class Size { blanks, digits, done, unknown };
+        Size sizeState = Size::blanks;
+        std::uint32_t size = 0;
+        bool sizeNegative = false;
+        size_t afterDot = 0;
+
+        void add (juce::juce_wchar c) noexcept
+        {
+            spellsGain = spellsGain && length < 4 && c == (juce::juce_wchar) "gain"[length];
+            ++length;
+
+            if (hasDot)
+            {
+                ++afterDot;
+                return;
+            }
+
+            if (c == '.')
+            {
+                hasDot = true;
+                return;
+            }
+
+            if (sizeState == Size::blanks)
+            {
+                if (c >= 0x80)
+                {
+                    sizeState = Size::unknown; // the locale may take it for a blank
+                    return;
+                }
+
+                if (isSpace ((unsigned char) c))
+                    return;
+
+                sizeState = Size::digits;
+
+                if (c == '-')
+                {
+                    sizeNegative = true;
+                    return;
+                }
+            }
+
+            if (sizeState == Size::digits)
+            {
+                if (c >= '0' && c <= '9')
+                    size = size * 10 + (std::uint32_t) (c - '0');
+                else
+                    sizeState = Size::done;
+            }
+        }
+
+        bool isGain() const noexcept { return spellsGain && length == 4; }
+
+        // No more bytes than characters follow the '.', each of which carries six bits.
+        bool base64SizeFits() const noexcept
+        {
+            const auto bytes = (std::int32_t) (sizeNegative ? 0u - size : size);
+            return sizeState != Size::unknown && bytes >= 0 && (size_t) bytes <= afterDot;
+        }
+    };
+
     std::string_view text;
     size_t pos = 0;
     int elements = 0, attributes = 0;
-    std::int64_t work = 0;
+    std::int64_t work = 0, writtenWork = 0;
     std::vector<std::string_view> names;
+    DecodedValue lastValue;
+    bool gainChildSeen = false, lastGainChildHasValue = false;
 };
 } // namespace
 

@@ -180,6 +180,7 @@ TEST_F (QuizEditor, AnswersAreJudgedColouredAndFollowedByANewQuestion)
         { "right, within 0.1 Hz", 1000.05, 4, 4, "Streak: 1" },
         { "wrong", 250.05, 0, 2, "Streak: 0" },
         { "wrong, neighbour of the right one", 12000.05, 7, 8, "Streak: 0" },
+        { "wrong, the right one the lowest", 60.05, 8, 0, "Streak: 0" },
         { "nothing matches", 777.0, 3, -1, "Streak: 0" },
     };
 

@@ -20,10 +20,8 @@ using namespace Steinberg;
 namespace
 {
 using Cid = std::array<unsigned char, 16>;
-
-// As hosts store them: word by word, most significant byte first.
-constexpr Cid componentCid  { 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 0x4D, 0x61, 0x6E, 0x75, 0x45, 0x76, 0x35, 0x6C };
-constexpr Cid controllerCid { 0xAB, 0xCD, 0xEF, 0x01, 0x12, 0x34, 0xAB, 0xCD, 0x4D, 0x61, 0x6E, 0x75, 0x45, 0x76, 0x35, 0x6C };
+using host::componentCid;
+using host::controllerCid;
 
 // What JUCE 8.0.6 reports. A literal: the SDK headers' own string is the one
 // the bundle was built with, so comparing against it could never fail.

@@ -1,11 +1,19 @@
 #pragma once
 
+#include "helpers/HostState.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace host
 {
+// The class IDs as hosts store them: word by word, most significant byte first.
+constexpr std::array<unsigned char, 16> componentCid  { 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 0x4D, 0x61, 0x6E, 0x75, 0x45, 0x76, 0x35, 0x6C };
+constexpr std::array<unsigned char, 16> controllerCid { 0xAB, 0xCD, 0xEF, 0x01, 0x12, 0x34, 0xAB, 0xCD, 0x4D, 0x61, 0x6E, 0x75, 0x45, 0x76, 0x35, 0x6C };
+
 inline juce::File bundle()
 {
     return juce::File (HARKMERE_BUNDLE_PATH);
@@ -21,18 +29,8 @@ inline juce::File bundleBinary()
 // Scans the bundle and instantiates its one plug-in, as a host does on insert.
 inline std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double sampleRate = 48000.0, int blockSize = 512)
 {
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, bundle().getFullPathName());
-
-    if (types.size() != 1)
-    {
-        ADD_FAILURE() << "expected one plug-in in " << bundle().getFullPathName() << ", found " << types.size();
-        return {};
-    }
-
     juce::String error;
-    auto instance = format.createInstanceFromDescription (*types.getFirst(), sampleRate, blockSize, error);
+    auto instance = hoststate::loadBundledPlugin (error, sampleRate, blockSize);
     EXPECT_NE (instance, nullptr) << error;
     return instance;
 }

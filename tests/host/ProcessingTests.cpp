@@ -9,10 +9,13 @@ namespace
 {
 using juce::AudioChannelSet;
 
+// The sets by their factories: gtest keeps its parameters to the end of the
+// process, and JUCE's leak detector would count a set's BigInteger as leaked.
 struct LayoutCase
 {
     const char* name;
-    AudioChannelSet in, out;
+    AudioChannelSet (*in)();
+    AudioChannelSet (*out)();
     bool accepted;
 };
 
@@ -36,7 +39,7 @@ TEST_P (HostLayouts, AreAppliedOnlyWhenMonoOrStereoOnBothSides)
 {
     const auto& c = GetParam();
     const auto before = plugin->getBusesLayout();
-    const auto proposed = layoutOf (c.in, c.out);
+    const auto proposed = layoutOf (c.in(), c.out());
 
     EXPECT_EQ (plugin->checkBusesLayoutSupported (proposed), c.accepted);
     EXPECT_EQ (plugin->getBusesLayout(), before) << "asking must not change the layout";
@@ -46,11 +49,11 @@ TEST_P (HostLayouts, AreAppliedOnlyWhenMonoOrStereoOnBothSides)
 }
 
 INSTANTIATE_TEST_SUITE_P (, HostLayouts,
-                          ::testing::Values (LayoutCase { "StereoToStereo", AudioChannelSet::stereo(), AudioChannelSet::stereo(), true },
-                                             LayoutCase { "MonoToMono", AudioChannelSet::mono(), AudioChannelSet::mono(), true },
-                                             LayoutCase { "MonoToStereo", AudioChannelSet::mono(), AudioChannelSet::stereo(), false },
-                                             LayoutCase { "StereoToMono", AudioChannelSet::stereo(), AudioChannelSet::mono(), false },
-                                             LayoutCase { "Surround51", AudioChannelSet::create5point1(), AudioChannelSet::create5point1(), false }),
+                          ::testing::Values (LayoutCase { "StereoToStereo", AudioChannelSet::stereo, AudioChannelSet::stereo, true },
+                                             LayoutCase { "MonoToMono", AudioChannelSet::mono, AudioChannelSet::mono, true },
+                                             LayoutCase { "MonoToStereo", AudioChannelSet::mono, AudioChannelSet::stereo, false },
+                                             LayoutCase { "StereoToMono", AudioChannelSet::stereo, AudioChannelSet::mono, false },
+                                             LayoutCase { "Surround51", AudioChannelSet::create5point1, AudioChannelSet::create5point1, false }),
                           [] (const auto& p) { return std::string (p.param.name); });
 
 // An active instance with this many channels in and out, fed a signal that

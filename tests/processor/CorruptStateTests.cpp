@@ -74,6 +74,8 @@ TEST_F (CorruptState, BlocksThatTripJucesReadingAreIgnored)
         // Passes juce::CharPointer_UTF8::isValidString, which checks no continuation byte.
         { "lead byte followed by a plain byte", block (params (gainChild + "<Note text=\"\xc8=\"/>")) },
         { "overlong form", block (params (gainChild + "<Note text=\"\xc0\xaf\"/>")) },
+        { "three-byte overlong form", block (params (gainChild + "<Note text=\"\xe0\x80\xaf\"/>")) },
+        { "four-byte overlong form", block (params (gainChild + "<Note text=\"\xf0\x80\x80\xaf\"/>")) },
         { "surrogate", block (params (gainChild + "<Note text=\"\xed\xa0\x80\"/>")) },
         // One recursion per level: a hundred thousand of them overflow the stack.
         { "deep nesting", block (params (repeated ("<a>", 100'000) + repeated ("</a>", 100'000) + gainChild)) },
@@ -83,7 +85,8 @@ TEST_F (CorruptState, BlocksThatTripJucesReadingAreIgnored)
         { "base64 attribute", block (params ("<PARAM id=\"gain\" base64:value=\"AAAA\"/>")), afterParsing },
         // The range clamps numbers into -24..0 dB but not NaN.
         { "gain of nan", block (params ("<PARAM id=\"gain\" value=\"nan\"/>")), afterParsing },
-        { "nan behind a valid gain", block (params ("<PARAM id=\"gain\" value=\"nan\"/>" + gainChild)), afterParsing },
+        { "nan before a valid gain", block (params ("<PARAM id=\"gain\" value=\"nan\"/>" + gainChild)), afterParsing },
+        { "nan after a valid gain", block (params (gainChild + "<PARAM id=\"gain\" value=\"nan\"/>")), afterParsing },
         { "gain value beside its base64 form", block (params ("<PARAM id=\"gain\" value=\"-3.0\" base64:value=\"AAAA\"/>")), afterParsing },
         // Its cost grows with the square of the count (JUCE pools each name in a sorted array).
         { "more attributes than the bound", block (params (attributes (StateScreening::maxAttributes) + gainChild)) },
@@ -116,6 +119,14 @@ TEST_F (CorruptState, BlocksThatTripJucesReadingAreIgnored)
         { "an ideographic space in a tag", block (params (gainChild + "<a\xe3\x80\x80x=\"<?x?>\"/>")) },
         { "a name that hides an element", block (params (gainChild + "<a\xc2\x80 x=\"<b>\"/>") + repeated ("<a>", 100'000)) },
         { "'<' in a value", block (params (gainChild + "<Note v=\"<b>\"/>")) },
+        // JUCE allocates the size a base64 value gives, before decoding it: -1
+        // throws, and two billion take seconds and a saved block of gigabytes.
+        { "base64 size of -1", block (params (gainChild + "<Note base64:v=\"-1.AAAA\"/>")) },
+        { "base64 size of -1, spelled with a reference", block (params (gainChild + "<Note base64:v=\"&#45;1.\"/>")) },
+        { "base64 size past 32 bits", block (params (gainChild + "<Note base64:v=\"4294967295.AAAA\"/>")) },
+        { "base64 size of two billion", block (params (gainChild + "<Note base64:v=\"2000000000.AAAA\"/>")) },
+        { "base64 size over the characters", block (params (gainChild + "<Note base64:v=\"5.AAAA\"/>")) },
+        { "base64 size behind a blank beyond ASCII", block (params (gainChild + "<Note base64:v=\"\xe3\x80\x80" "9.AAAA\"/>")) },
     };
 
     setGainDb (-7.0f);
@@ -165,6 +176,7 @@ TEST_F (CorruptState, ValidTextAroundTheGuardsStillRestores)
         { "a comment before the root", declaration + "<!-- saved --><HarkmereParameters>" + gain9 + "</HarkmereParameters>", -9.0f },
         { "a CDATA section", params ("<![CDATA[ <?x?> <!DOCTYPE & ]]>" + gain9), -9.0f },
         { "base64 attributes other than the gain's value", params ("<PARAM id=\"gain\" value=\"-4.0\" base64:blob=\"4.AAAAAA\"/><Note base64:value=\"4.AAAAAA\"/>"), -4.0f },
+        { "base64 sizes JUCE reads as small", params ("<PARAM id=\"gain\" value=\"-4.5\"/><Note base64:a=\" 2.AA\" base64:b=\"x.AAAA\" base64:c=\"-0.\" base64:d=\"0.\" base64:e=\"no dot\"/>"), -4.5f },
         { "references in values and text", params ("x &amp; y &#233;<PARAM id=\"gain\" value=\"-3.0\" note=\"&lt;&#x20AC;&QUOT;&custom;\"/>"), -3.0f },
         { "single quotes", params ("<PARAM id='gain' value='-2.5'/>"), -2.5f },
         { "attributes up to the bound", params (attributes (StateScreening::maxAttributes - 2) + "<PARAM id=\"gain\" value=\"-1.5\"/>"), -1.5f },
@@ -178,10 +190,83 @@ TEST_F (CorruptState, ValidTextAroundTheGuardsStillRestores)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        setGainDb (-1.0f);
+        setGainDb (-20.0f); // a level no case gives, so that a refused block shows
         const auto b = block (c.text);
         processor.setStateInformation (b.getData(), (int) b.getSize());
         EXPECT_NEAR (gainDb(), c.gain, 1.0e-4f);
+    }
+}
+
+TEST_F (CorruptState, BlocksAtTheBoundsEitherRestoreFromTheirNextSaveOrAreIgnored)
+{
+    // The restore adds a gain child where there is none (an element and two
+    // attributes) and a value to a gain child without one, and the next save
+    // writes references where the text had none: the bounds count all that,
+    // or a project saved after such a block would lose its level when loaded.
+    using StateScreening::maxAttributes;
+    using StateScreening::maxElements;
+    const std::string valuelessGain = "<PARAM id=\"gain\"/>";
+
+    // Values that cost exactly the work bound (a reference copies the value so
+    // far, as read and again as written next), and with one character more.
+    const auto referenced = [] (int more)
+    { return "<Note v=\"" + repeated ("&lt;", 4096) + std::string ((size_t) (16384 + more), 'x') + "\"/>"; };
+    const auto writtenAsReferences = [] (int more)
+    { return "<Note v=\"" + repeated ("\xc3\xa9", 2048) + std::string ((size_t) (53248 + more), 'x') + "\"/>"; };
+
+    struct Case { const char* name; std::string inner; bool accepted; float level; };
+    const Case cases[] {
+        { "elements at the bound, with gain", repeated ("<a/>", maxElements - 2) + gainChild, true, -2.0f },
+        { "elements past the bound, with gain", repeated ("<a/>", maxElements - 1) + gainChild, false, 0 },
+        { "elements at the bound once gain is added", repeated ("<a/>", maxElements - 2), true, -3.0f },
+        { "elements past the bound once gain is added", repeated ("<a/>", maxElements - 1), false, 0 },
+        // Gain as the store finds it: a child of the root whose first "id" property reads "gain".
+        { "elements at the bound, gain spelled with a reference", repeated ("<a/>", maxElements - 2) + "<P id=\"g&#97;in\" value=\"-2.0\"/>", true, -2.0f },
+        { "elements at the bound, gain only as a grandchild", repeated ("<a/>", maxElements - 3) + "<a>" + gainChild + "</a>", false, 0 },
+        { "elements at the bound, a base64 id before gain's", repeated ("<a/>", maxElements - 2) + "<P base64:id=\"4.AAAAAA\" id=\"gain\" value=\"-2.0\"/>", false, 0 },
+        { "elements at the bound, an undecodable base64 id", repeated ("<a/>", maxElements - 2) + "<P base64:id=\"AAAA\" id=\"gain\" value=\"-2.0\"/>", true, -2.0f },
+        { "attributes at the bound, with gain", attributes (maxAttributes - 2) + gainChild, true, -2.0f },
+        { "attributes past the bound, with gain", attributes (maxAttributes - 1) + gainChild, false, 0 },
+        { "attributes at the bound once gain is added", attributes (maxAttributes - 2), true, -3.0f },
+        { "attributes past the bound once gain is added", attributes (maxAttributes - 1), false, 0 },
+        { "attributes at the bound, gain is added past it", attributes (maxAttributes), false, 0 },
+        { "attributes at the bound once gain's value is added", attributes (maxAttributes - 2) + valuelessGain, true, -12.0f },
+        { "attributes past the bound once gain's value is added", attributes (maxAttributes - 1) + valuelessGain, false, 0 },
+        { "references at the bound, with gain", referenced (0) + gainChild, true, -2.0f },
+        { "references past the bound, with gain", referenced (1) + gainChild, false, 0 },
+        { "references at the bound, gain is added", referenced (0), true, -3.0f },
+        { "references past the bound, gain is added", referenced (1), false, 0 },
+        { "references at the bound once written, with gain", writtenAsReferences (0) + gainChild, true, -2.0f },
+        { "references past the bound once written, with gain", writtenAsReferences (1) + gainChild, false, 0 },
+        { "references at the bound once written, gain is added", writtenAsReferences (0), true, -3.0f },
+        { "references past the bound once written, gain is added", writtenAsReferences (1), false, 0 },
+    };
+
+    HarkmereAudioProcessor reloaded;
+    auto* reloadedGain = reloaded.parameters.getParameter ("gain");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        setGainDb (-3.0f);
+        const auto before = save();
+        const auto b = block (params (c.inner));
+        EXPECT_EQ (StateScreening::isSafeToParse (b.getData(), (int) b.getSize()), c.accepted);
+        processor.setStateInformation (b.getData(), (int) b.getSize());
+
+        if (! c.accepted)
+        {
+            EXPECT_EQ (gainDb(), -3.0f);
+            EXPECT_EQ (save(), before);
+            continue;
+        }
+
+        EXPECT_NEAR (gainDb(), c.level, 1.0e-4f);
+
+        const auto next = save();
+        reloadedGain->setValueNotifyingHost (reloadedGain->convertTo0to1 (-9.0f));
+        reloaded.setStateInformation (next.getData(), (int) next.getSize());
+        EXPECT_NEAR (reloaded.parameters.getRawParameterValue ("gain")->load(), c.level, 1.0e-4f) << "from the next save";
     }
 }
 
