@@ -9,6 +9,7 @@ dest="${VST3_INSTALL_DIR:-$HOME/.vst3}"
 
 "$root/scripts/deps.sh" packages
 juce=$("$root/scripts/deps.sh" juce)
+"$root/scripts/deps.sh" forget-stale-tree "$build" "$juce"
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DHARKMERE_JUCE_DIR="$juce" -DHARKMERE_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target Harkmere_VST3 -j "$(nproc)"

@@ -1,7 +1,7 @@
 // The bundle's exported factory, read through the raw VST3 interfaces exactly
 // as a host's scanner sees it, before any JUCE hosting code is involved.
 
-#include "HostedPlugin.h"
+#include "RawModule.h"
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow")
 #include <pluginterfaces/base/ipluginbase.h>
@@ -63,25 +63,9 @@ class Vst3Factory : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const auto binary = host::bundleBinary();
-        ASSERT_TRUE (binary.existsAsFile()) << binary.getFullPathName();
-        ASSERT_TRUE (library.open (binary.getFullPathName()));
-
-        using ModuleEntryFn = bool (*) (void*);
-        using GetFactoryFn = IPluginFactory* (PLUGIN_API*) ();
-
-        auto* moduleEntry = reinterpret_cast<ModuleEntryFn> (library.getFunction ("ModuleEntry"));
-        moduleExit = reinterpret_cast<bool (*)()> (library.getFunction ("ModuleExit"));
-        auto* getFactory = reinterpret_cast<GetFactoryFn> (library.getFunction ("GetPluginFactory"));
-
-        ASSERT_NE (moduleEntry, nullptr);
-        ASSERT_NE (moduleExit, nullptr);
-        ASSERT_NE (getFactory, nullptr);
-        ASSERT_TRUE (moduleEntry (library.getNativeHandle()));
-        entered = true;
-
-        factory = getFactory();
-        ASSERT_NE (factory, nullptr);
+        juce::String error;
+        ASSERT_TRUE (module.open (error)) << error;
+        factory = module.factory;
 
         ASSERT_EQ (factory->queryInterface (IPluginFactory2_iid, reinterpret_cast<void**> (&factory2)), kResultOk);
         ASSERT_EQ (factory->queryInterface (IPluginFactory3_iid, reinterpret_cast<void**> (&factory3)), kResultOk);
@@ -89,19 +73,14 @@ protected:
 
     void TearDown() override
     {
-        for (FUnknown* f : { static_cast<FUnknown*> (factory3), static_cast<FUnknown*> (factory2), static_cast<FUnknown*> (factory) })
+        for (FUnknown* f : { static_cast<FUnknown*> (factory3), static_cast<FUnknown*> (factory2) })
             if (f != nullptr)
                 f->release();
 
-        if (entered)
-            moduleExit();
-
-        library.close();
+        module.close();
     }
 
-    juce::DynamicLibrary library;
-    bool (*moduleExit)() = nullptr;
-    bool entered = false;
+    host::RawModule module;
     IPluginFactory* factory = nullptr;
     IPluginFactory2* factory2 = nullptr;
     IPluginFactory3* factory3 = nullptr;

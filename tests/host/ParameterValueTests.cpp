@@ -3,7 +3,7 @@
 // parameter changes of process(). JUCE's own hosting sends a value both ways at
 // once, so here a small host of our own drives one path at a time.
 
-#include "HostedPlugin.h"
+#include "RawModule.h"
 #include "StateReading.h"
 #include "helpers/ClientChunk.h"
 
@@ -164,19 +164,9 @@ class RawHost : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const auto binary = host::bundleBinary();
-        ASSERT_TRUE (binary.existsAsFile()) << binary.getFullPathName();
-        ASSERT_TRUE (library.open (binary.getFullPathName()));
-
-        auto* moduleEntry = reinterpret_cast<bool (*) (void*)> (library.getFunction ("ModuleEntry"));
-        moduleExit = reinterpret_cast<bool (*)()> (library.getFunction ("ModuleExit"));
-        auto* getFactory = reinterpret_cast<IPluginFactory* (PLUGIN_API*) ()> (library.getFunction ("GetPluginFactory"));
-        ASSERT_TRUE (moduleEntry != nullptr && moduleExit != nullptr && getFactory != nullptr);
-        ASSERT_TRUE (moduleEntry (library.getNativeHandle()));
-        entered = true;
-
-        factory = getFactory();
-        ASSERT_NE (factory, nullptr);
+        juce::String error;
+        ASSERT_TRUE (module.open (error)) << error;
+        factory = module.factory;
 
         TUID cid;
         std::memcpy (cid, componentCid.data(), sizeof (cid));
@@ -231,14 +221,11 @@ protected:
 
         for (FUnknown* f : { static_cast<FUnknown*> (processor), static_cast<FUnknown*> (controllerPoint),
                              static_cast<FUnknown*> (componentPoint), static_cast<FUnknown*> (controller),
-                             static_cast<FUnknown*> (component), static_cast<FUnknown*> (factory) })
+                             static_cast<FUnknown*> (component) })
             if (f != nullptr)
                 f->release();
 
-        if (entered)
-            moduleExit();
-
-        library.close();
+        module.close();
     }
 
     // The level in the component's next saved block, read by the plug-in's rules.
@@ -295,9 +282,8 @@ protected:
 
     static constexpr int32 blockSize = 64;
 
-    juce::DynamicLibrary library;
-    bool (*moduleExit)() = nullptr;
-    bool entered = false, componentInitialised = false, controllerInitialised = false, connected = false;
+    host::RawModule module;
+    bool componentInitialised = false, controllerInitialised = false, connected = false;
     bool active = false, processing = false;
     IPluginFactory* factory = nullptr;
     Vst::IComponent* component = nullptr;
