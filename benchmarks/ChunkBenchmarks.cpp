@@ -148,10 +148,9 @@ void BM_RestoreChunkHostilePrivateData (benchmark::State& state)
             break;
     }
 
-    const auto saved = host().savedChunk;
-    const auto blockSize = saved.getSize() > 8 ? (size_t) juce::ByteOrder::littleEndianInt (static_cast<const char*> (saved.getData()) + 4) + 9 : 0;
-    timeChunkRestores (state, clientchunk::withTail (juce::MemoryBlock (saved.getData(), juce::jmin (blockSize, saved.getSize())),
-                                                     data.getMemoryBlock()));
+    const auto& saved = host().savedChunk;
+    const auto split = clientchunk::splitAsClient (static_cast<const std::uint8_t*> (saved.getData()), saved.getSize());
+    timeChunkRestores (state, clientchunk::withTail (juce::MemoryBlock (saved.getData(), split.pluginBytes), data.getMemoryBlock()));
 }
 
 BENCHMARK (BM_RestoreChunkSaved)->Unit (benchmark::kMicrosecond);

@@ -315,7 +315,7 @@ const ValueCase valueCases[] {
 };
 
 class HostGainValues : public RawHost,
-                   public ::testing::WithParamInterface<ValueCase> {};
+                       public ::testing::WithParamInterface<ValueCase> {};
 
 TEST_P (HostGainValues, SentToTheControllerAreIgnoredIfNoNumberElseClamped)
 {

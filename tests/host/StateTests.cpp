@@ -17,8 +17,7 @@ juce::MemoryBlock componentChunk (const juce::MemoryBlock& hostState)
     juce::MemoryBlock chunk;
     const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
 
-    if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr
-        || ! chunk.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText()))
+    if (xml == nullptr || ! hoststate::componentChunk (*xml, chunk))
         ADD_FAILURE() << "no component chunk in the host's state";
 
     return chunk;
